@@ -1,0 +1,75 @@
+#include "app/state.h"
+
+#include <new>
+
+#include "machine/console.h"
+
+uint8_t live_view = 1;
+std::atomic<uint16_t> stop_flag{0};
+uint16_t data_port = 0x378;
+uint16_t status_port = 0x379;
+uint16_t control_port = 0x37A;
+uint16_t bit_delay = 0;
+uint16_t stream_length = 0;
+int16_t picture_size = 0;
+std::atomic<uint16_t> sample_count{0};
+std::atomic<uint16_t> bit_clock{0};
+std::atomic<uint16_t> reply_start{63};
+std::atomic<uint16_t> reply_length{9};
+
+uint8_t packet_table[PACKET_TABLE_SIZE] = {
+    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00,                                     // reply levels
+    0x88, 0x33, 0x01, 0x00, 0x00, 0x00,             // initialise
+    0x00, 0x00, 0x00, 0x00,                         // checksum, two answer bytes
+    0x88, 0x33, 0x04, 0x00, 0x80, 0x02,             // data, 640 bytes
+    0x88, 0x33, 0x0F, 0x00, 0x00, 0x00,             // status
+    0x88, 0x33, 0x02, 0x00, 0x04, 0x00, 0x01, 0x13, 0xE4, 0x43, // print
+    0x88, 0x33, 0x04, 0x00, 0x00, 0x00,             // empty data
+};
+
+InterruptHandler saved_timer_vector = nullptr;
+InterruptHandler saved_keyboard_vector = nullptr;
+InterruptHandler saved_link_vector = nullptr;
+
+AlbumEntry album[ALBUM_SLOTS] = {};
+int16_t album_count = 0;
+
+uint8_t knob_save[4][40] = {};
+uint8_t magnifier_save[169] = {};
+
+uint8_t *buffer = nullptr;
+uint8_t *outdata = nullptr;
+uint8_t *indata = nullptr;
+uint8_t *filedata = nullptr;
+uint8_t *offdata = nullptr;
+
+static uint8_t *obtain(int size, const char *name, bool *all_obtained) {
+    // Not cleared: bytes beyond the used lengths hold whatever was there.
+    uint8_t *block = new (std::nothrow) uint8_t[size];
+    if (block == nullptr) {
+        console_printf("Failed to allocated memory - %s\n", name);
+        console_wait_key();
+        *all_obtained = false;
+    }
+    return block;
+}
+
+bool allocate_buffers() {
+    bool all_obtained = true;
+    buffer = obtain(BUFFER_SIZE, "buffer", &all_obtained);
+    outdata = obtain(OUTDATA_SIZE, "outdata", &all_obtained);
+    indata = obtain(INDATA_SIZE, "indata", &all_obtained);
+    filedata = obtain(FILEDATA_SIZE, "filedata", &all_obtained);
+    offdata = obtain(OFFDATA_SIZE, "offdata", &all_obtained);
+    return all_obtained;
+}
+
+void release_buffers() {
+    delete[] buffer;
+    delete[] offdata;
+    delete[] filedata;
+    delete[] outdata;
+    delete[] indata;
+    buffer = offdata = filedata = outdata = indata = nullptr;
+}

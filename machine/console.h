@@ -1,0 +1,11 @@
+// The text console: formatted output and the key read without echo.
+#pragma once
+
+#include <cstdarg>
+
+int console_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// The error stream, for what the screen has no place for.
+int console_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Waits for one key and returns it; returns -1 at once when no key can
+// ever come (no terminal, no window, no scripted key).
+int console_wait_key();
