@@ -96,9 +96,8 @@ TEST_F(ReceptionTest, ThreePrintsInOneReceptionFollowEachOther) {
     GameBoy *gameboy = boot_gameboy(camera(3));
     run_reception();
     std::vector<uint8_t> expected;
-    for (int i = 0; i < 3; ++i)
-        expected.insert(expected.end(), gameboy_test_picture().begin(),
-                        gameboy_test_picture().end());
+    const std::vector<uint8_t> one = gameboy_test_picture();
+    for (int i = 0; i < 3; ++i) expected.insert(expected.end(), one.begin(), one.end());
     EXPECT_EQ(picture(), expected);
     EXPECT_EQ(received(), gameboy->sent());
     expect_printer_answers(*gameboy, 66);
