@@ -56,6 +56,8 @@ void machine_boot(MachineConfig config);
 void machine_shutdown();
 uint64_t machine_time();
 LinkPeer *machine_peer();
+// How often real time stood still while the host held up the program.
+uint64_t machine_freezes();
 
 // Parses the machine's options and boots it; returns 0, or the exit status
 // after one line on stderr saying what is wrong.
@@ -65,7 +67,10 @@ int machine_start(int argc, char **argv);
 int machine_wait_console_key();
 
 // Internal to the machine's backend files.
+void machine_program_step(); // the program's thread is running
 void raise_irq(int irq);
+// An unmasked request not yet taken, or a handler running on some thread.
+bool interrupts_waiting();
 void keyboard_event(uint8_t scan_code);
 uint8_t keyboard_latch();
 void bios_install_vectors();

@@ -25,15 +25,20 @@ std::atomic<uint8_t> request_register{0};
 std::atomic<uint8_t> service_register{0};
 std::atomic<uint8_t> mask_register{0xB8};
 std::atomic<InterruptHandler> vector_table[256];
+std::atomic<int> handlers_running{0};
 
-bool try_own_cpu() { return !cpu_owned.exchange(true, std::memory_order_acquire); }
+// Sequentially consistent throughout: a thread that raises a request and
+// then fails to take the CPU relies on the owner seeing that request after
+// it lets go, or the request would wait for the next one and the two edges
+// would become one.
+bool try_own_cpu() { return !cpu_owned.exchange(true); }
 
 void own_cpu() {
-    while (cpu_owned.exchange(true, std::memory_order_acquire))
+    while (cpu_owned.exchange(true))
         while (cpu_owned.load(std::memory_order_relaxed)) _mm_pause();
 }
 
-void release_cpu() { cpu_owned.store(false, std::memory_order_release); }
+void release_cpu() { cpu_owned.store(false); }
 
 // The IRQ the controller would signal now, or -1.
 int next_irq() {
@@ -56,7 +61,9 @@ void take_pending_interrupts() {
             service_register.fetch_or(uint8_t(1u << irq));
             InterruptHandler handler = vector_table[0x08 + irq].load();
             ++interrupt_depth;
+            handlers_running.fetch_add(1);
             if (handler != nullptr) handler();
+            handlers_running.fetch_sub(1);
             --interrupt_depth;
         }
         release_cpu();
@@ -64,6 +71,10 @@ void take_pending_interrupts() {
 }
 
 } // namespace
+
+bool interrupts_waiting() {
+    return (request_register.load() & ~mask_register.load()) != 0 || handlers_running.load() != 0;
+}
 
 void raise_irq(int irq) {
     request_register.fetch_or(uint8_t(1u << irq));
@@ -78,6 +89,7 @@ void disable_interrupts() {
 
 void enable_interrupts() {
     if (interrupt_depth > 0 || !interrupts_disabled_here) return;
+    machine_program_step();
     interrupts_disabled_here = false;
     release_cpu();
     take_pending_interrupts();

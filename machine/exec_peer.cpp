@@ -103,7 +103,13 @@ void ExecPeer::stop() {
     to_peer = from_peer = -1;
     if (child > 0) {
         int status;
-        if (waitpid(child, &status, WNOHANG) == 0) {
+        bool exited = false;
+        // A peer that has finished gets a moment to exit on its own.
+        for (int wait = 0; done && !exited && wait < 200; ++wait) {
+            exited = waitpid(child, &status, WNOHANG) == child;
+            if (!exited) usleep(10'000);
+        }
+        if (!exited && waitpid(child, &status, WNOHANG) != child) {
             kill(child, SIGTERM);
             waitpid(child, &status, 0);
         }

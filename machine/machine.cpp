@@ -33,15 +33,52 @@ size_t next_key = 0;
 uint64_t quiet_since = NEVER;
 int quiet_step = 0;
 
+// The program's processor stops when the host takes its thread away; a
+// PC's processor never did. Longer than this and the machine's time stops
+// with it, so that the devices do not run ahead of a program that cannot
+// answer them. A cable with a real Game Boy cannot wait.
+constexpr uint64_t PROGRAM_STALL = 100'000;
+// Nor does a device act while an interrupt it raised waits for the
+// processor: its next edge would merge with the last one.
+constexpr uint64_t INTERRUPT_WAIT_LIMIT = 50'000'000;
+
 std::chrono::steady_clock::time_point real_epoch;
 std::thread device_thread;
 std::atomic<bool> device_stop{false};
 std::atomic<bool> keys_exhausted{false};
+std::atomic<uint64_t> program_last_step{0};
+std::atomic<uint64_t> frozen_time{0};
+std::atomic<uint64_t> freezes{0};
 
-uint64_t real_now() {
+uint64_t host_now() {
     return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
                         std::chrono::steady_clock::now() - real_epoch)
                         .count());
+}
+
+// Machine time in real time: the host's, less the time the machine stood still.
+uint64_t real_now() { return host_now() - frozen_time.load(std::memory_order_relaxed); }
+
+// Waits while the program's thread is not running, or an interrupt waits
+// for it; the wait does not count as machine time.
+void wait_for_program() {
+    uint64_t start = host_now();
+    auto behind = [start](uint64_t now) {
+        uint64_t last_step = program_last_step.load(std::memory_order_relaxed);
+        if (last_step < now && now - last_step > PROGRAM_STALL) return true;
+        return interrupts_waiting() && now - start < INTERRUPT_WAIT_LIMIT;
+    };
+    if (!behind(start)) return;
+    uint64_t now = start;
+    while (!device_stop.load(std::memory_order_relaxed) && behind(now)) {
+        if (now - start > 1'000'000)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        else
+            _mm_pause();
+        now = host_now();
+    }
+    frozen_time.fetch_add(host_now() - start, std::memory_order_relaxed);
+    freezes.fetch_add(1, std::memory_order_relaxed);
 }
 
 uint64_t next_key_time() {
@@ -123,6 +160,7 @@ void try_realtime_priority() {
 void run_device_thread() {
     try_realtime_priority();
     while (!device_stop.load(std::memory_order_relaxed)) {
+        wait_for_program();
         uint64_t now = real_now();
         uint64_t next = run_due_events(now);
         uint64_t after = real_now();
@@ -163,6 +201,9 @@ void machine_boot(MachineConfig new_config) {
     parallel_port_reset();
     bios_install_vectors();
     real_epoch = std::chrono::steady_clock::now();
+    program_last_step = 0;
+    frozen_time = 0;
+    freezes = 0;
     booted = true;
     if (config.realtime) {
         device_stop = false;
@@ -184,8 +225,15 @@ uint64_t machine_time() { return config.realtime ? real_now() : virtual_now; }
 
 LinkPeer *machine_peer() { return booted ? config.peer.get() : nullptr; }
 
+void machine_program_step() {
+    if (config.realtime) program_last_step.store(host_now(), std::memory_order_relaxed);
+}
+
+uint64_t machine_freezes() { return freezes.load(); }
+
 void wait_for_interrupt() {
     if (config.realtime) {
+        machine_program_step();
         _mm_pause();
         return;
     }

@@ -56,22 +56,25 @@ bool parse_gameboy(const std::string &settings, GameBoyOptions *options, std::st
             options->picture.assign(std::istreambuf_iterator<char>(file), {});
             continue;
         }
-        if (!parse_number(value, &number) || number < -1) {
-            *error = "bad value in gameboy option '" + item + "'";
+        bool known = key == "prints" || key == "clock" || key == "gap" || key == "drop" ||
+                     key == "extra";
+        if (!known) {
+            *error = "unknown gameboy option '" + item + "'";
             return false;
         }
-        if (key == "prints" && number >= 0)
+        bool number_read = parse_number(value, &number);
+        if (key == "prints" && number_read && number >= 0)
             options->prints = int(number);
-        else if (key == "clock" && number > 0 && number <= 100'000'000)
+        else if (key == "clock" && number_read && number > 0 && number <= 100'000'000)
             options->clock_hz = uint32_t(number);
-        else if (key == "gap" && number >= 0)
+        else if (key == "gap" && number_read && number >= 0)
             options->byte_gap_ns = uint64_t(number) * 1000;
-        else if (key == "drop")
+        else if (key == "drop" && number_read && number >= -1)
             options->drop_pulse = number;
-        else if (key == "extra")
+        else if (key == "extra" && number_read && number >= -1)
             options->extra_pulse = number;
         else {
-            *error = "unknown gameboy option '" + item + "'";
+            *error = "bad value in gameboy option '" + item + "'";
             return false;
         }
     }
