@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "app/state.h"
 #include "machine/console.h"
@@ -37,6 +38,19 @@ static bool is_plain_file_name(const char *name) {
     return std::strcmp(name, ".") != 0;
 }
 
+// "r+b" although nothing is written: a read-only file counts as missing. Only
+// a regular file counts as present, so a pipe or device never blocks a load.
+static FILE *open_existing(const char *name) {
+    FILE *file = std::fopen(name, "r+b");
+    if (file == nullptr) return nullptr;
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
 void set_album_entry(int16_t slot, uint16_t size) {
     if (!is_slot(slot)) return;
     char name[32];
@@ -62,15 +76,17 @@ void save_picture(int16_t slot) {
 bool load_picture(int16_t slot) {
     if (!is_slot(slot)) return false;
     const AlbumEntry &entry = album[slot];
-    // "r+b" although nothing is written: a read-only file counts as missing.
-    FILE *file = is_plain_file_name(entry.name) ? std::fopen(entry.name, "r+b") : nullptr;
+    FILE *file = is_plain_file_name(entry.name) ? open_existing(entry.name) : nullptr;
     unsigned size = picture_bytes(entry.size);
     if (file == nullptr) {
-        file = std::fopen(FALLBACK_FILE, "r+b");
+        file = open_existing(FALLBACK_FILE);
         size = SCREEN_PICTURE_BYTES;
     }
     if (file == nullptr) return false;
     unsigned length = whole_tiles(size);
+    // The album's size rules even when the file's length disagrees (a SAVE
+    // cut off between the picture and the album leaves exactly that): the
+    // length cannot tell a stale size from a file named by hand.
     // What a short file (the fallback too) does not hold reads as colour 0.
     size_t got = std::fread(outdata, 1, length, file);
     std::memset(outdata + got, 0, length - got);
@@ -97,8 +113,7 @@ void save_album() {
 }
 
 bool load_album() {
-    // "r+b" although nothing is written: a read-only index counts as missing.
-    FILE *file = std::fopen(ALBUM_FILE, "r+b");
+    FILE *file = open_existing(ALBUM_FILE);
     if (file == nullptr) return false;
     uint8_t count[2];
     album_count = 0; // a file without a whole count holds no entries

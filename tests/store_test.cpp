@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <algorithm>
 #include <dirent.h>
 #include <random>
 #include <sys/resource.h>
@@ -104,6 +105,14 @@ TEST_F(StoreTest, SaveThenLoadRestoresPictureAndExactSize) {
         expected.resize(OUTDATA_SIZE, 0xEE); // past the file, outdata is untouched
         EXPECT_EQ(loaded, expected);
     }
+
+    // A negative picture_size is a huge unsigned one: the file stops at the
+    // end of outdata and the size is recorded as it was given.
+    save(8, pattern(OUTDATA_SIZE, 3), -1);
+    EXPECT_EQ(read_file("GBPIC008.DAT"), pattern(OUTDATA_SIZE, 3));
+    EXPECT_EQ(album[8].size, 0xFFFF);
+    ASSERT_TRUE(load_picture(8));
+    EXPECT_EQ(picture_size, OUTDATA_SIZE);
 }
 
 TEST_F(StoreTest, AlbumFileLayout) {
@@ -260,6 +269,7 @@ TEST_F(StoreTest, NamesOutsideTheCurrentDirectoryAreNotOpened) {
     for (const char *path : {"../OUT.DAT", "sub/IN.DAT", "C:OUT.DAT", "a\\b.DAT", "x..y",
                              "GBPIC000.DATX", "GBPIC000.DAT"})
         write_file(path, elsewhere);
+    ASSERT_EQ(mkfifo("PIPE.DAT", 0666), 0);
     Bytes fallback = pattern(5760, 2);
     write_file("GBPIC999.DAT", fallback);
 
@@ -278,6 +288,8 @@ TEST_F(StoreTest, NamesOutsideTheCurrentDirectoryAreNotOpened) {
         {"two dots", "x..y", false},
         {"dot", ".", false},
         {"empty", "", false},
+        {"directory", "sub", false},
+        {"pipe, would block a read", "PIPE.DAT", false},
         {"unterminated", "GBPIC000.DATX", false},
     };
     for (const Case &row : cases) {
@@ -401,12 +413,14 @@ TEST_F(StoreTest, KilledSaveLeavesWholeFiles) {
         }
         close(ready[1]);
         char byte;
-        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        bool started = read(ready[0], &byte, 1) == 1;
         close(ready[0]);
-        usleep(std::uniform_int_distribution<useconds_t>(0, 4000)(random));
+        if (started) usleep(std::uniform_int_distribution<useconds_t>(0, 4000)(random));
+        // The child is gone before anything is asserted.
         kill(child, SIGKILL);
         int status;
         ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(started);
 
         SCOPED_TRACE(round);
         Bytes on_disk = read_file("GBPIC003.DAT");

@@ -5,23 +5,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "app/state.h"
 #include "store/album.h"
 
-#include <fcntl.h>
+static const char *const INPUT_FILES[] = {"ALBUM.DAT", "GBPIC000.DAT", "GBPIC999.DAT"};
+constexpr uint8_t UNTOUCHED = 0xA5;
 
 // The fuzzer's own paths (corpus, crash files) are relative to where it was
 // started, so each run goes into the private directory and back out.
+static char private_path[] = "/tmp/pixor-fuzz-album-XXXXXX";
 static int private_directory = -1;
 static int start_directory = -1;
 
+static void remove_private_directory() {
+    if (fchdir(private_directory) == 0)
+        for (const char *name : INPUT_FILES) unlink(name);
+    if (fchdir(start_directory) == 0) rmdir(private_path);
+}
+
 static bool make_private_directory() {
-    char pattern[] = "/tmp/pixor-fuzz-album-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return false;
-    private_directory = open(pattern, O_RDONLY | O_DIRECTORY);
+    if (mkdtemp(private_path) == nullptr) return false;
+    private_directory = open(private_path, O_RDONLY | O_DIRECTORY);
     start_directory = open(".", O_RDONLY | O_DIRECTORY);
+    std::atexit(remove_private_directory);
     return private_directory >= 0 && start_directory >= 0 && allocate_buffers();
 }
 
@@ -36,20 +45,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const bool ready = make_private_directory();
     if (!ready || fchdir(private_directory) != 0) std::abort();
 
-    write_input("ALBUM.DAT", data, size);
-    write_input("GBPIC000.DAT", data, size);
+    write_input(INPUT_FILES[0], data, size);
+    write_input(INPUT_FILES[1], data, size);
     if (size > 0 && (data[0] & 1) != 0)
-        write_input("GBPIC999.DAT", data, size);
+        write_input(INPUT_FILES[2], data, size);
     else
-        unlink("GBPIC999.DAT");
+        unlink(INPUT_FILES[2]);
 
     std::memset(album, 0, sizeof album);
     if (!load_album()) std::abort();
     for (int16_t slot = 0; slot < ALBUM_SLOTS; ++slot) {
+        std::memset(outdata, UNTOUCHED, OUTDATA_SIZE);
         picture_size = -7;
         bool loaded = load_picture(slot);
-        if (loaded && (picture_size < 0 || picture_size > OUTDATA_SIZE)) std::abort();
         if (!loaded && picture_size != -7) std::abort();
+        if (loaded && (picture_size < 0 || picture_size > OUTDATA_SIZE)) std::abort();
+        // Nothing past the whole tiles of the picture (or of nothing) is written.
+        int read = loaded ? (picture_size + TILE_BYTES - 1) / TILE_BYTES * TILE_BYTES : 0;
+        for (int i = read; i < OUTDATA_SIZE; ++i)
+            if (outdata[i] != UNTOUCHED) std::abort();
     }
     if (fchdir(start_directory) != 0) std::abort();
     return 0;
