@@ -1,8 +1,8 @@
 #include "store/album.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
-#include <algorithm>
 #include <dirent.h>
 #include <random>
 #include <sys/resource.h>

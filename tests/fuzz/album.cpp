@@ -6,13 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "app/state.h"
 #include "store/album.h"
 
 static const char *const INPUT_FILES[] = {"ALBUM.DAT", "GBPIC000.DAT", "GBPIC999.DAT"};
 constexpr uint8_t UNTOUCHED = 0xA5;
+static uint8_t untouched[OUTDATA_SIZE];
 
 // The fuzzer's own paths (corpus, crash files) are relative to where it was
 // started, so each run goes into the private directory and back out.
@@ -31,7 +34,27 @@ static bool make_private_directory() {
     private_directory = open(private_path, O_RDONLY | O_DIRECTORY);
     start_directory = open(".", O_RDONLY | O_DIRECTORY);
     std::atexit(remove_private_directory);
+    std::memset(untouched, UNTOUCHED, sizeof untouched);
     return private_directory >= 0 && start_directory >= 0 && allocate_buffers();
+}
+
+// While an input runs the private directory is the current one, where the
+// fuzzer would drop its crash files: unless told otherwise, they go to the
+// starting directory.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    static std::string prefix = "-artifact_prefix=";
+    static std::vector<char *> arguments;
+    for (int i = 1; i < *argc; ++i)
+        if (std::strncmp((*argv)[i], prefix.c_str(), prefix.size()) == 0) return 0;
+    char start[4096];
+    if (getcwd(start, sizeof start) == nullptr) return 0;
+    prefix += std::string(start) + "/";
+    arguments.assign(*argv, *argv + *argc);
+    arguments.push_back(prefix.data());
+    arguments.push_back(nullptr);
+    *argc += 1;
+    *argv = arguments.data();
+    return 0;
 }
 
 static void write_input(const char *name, const uint8_t *data, size_t size) {
@@ -62,8 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (loaded && (picture_size < 0 || picture_size > OUTDATA_SIZE)) std::abort();
         // Nothing past the whole tiles of the picture (or of nothing) is written.
         int read = loaded ? (picture_size + TILE_BYTES - 1) / TILE_BYTES * TILE_BYTES : 0;
-        for (int i = read; i < OUTDATA_SIZE; ++i)
-            if (outdata[i] != UNTOUCHED) std::abort();
+        if (std::memcmp(outdata + read, untouched, size_t(OUTDATA_SIZE - read)) != 0) std::abort();
     }
     if (fchdir(start_directory) != 0) std::abort();
     return 0;
