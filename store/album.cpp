@@ -1,0 +1,132 @@
+#include "store/album.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "app/state.h"
+#include "machine/console.h"
+#include "machine/files.h"
+
+static const char ALBUM_FILE[] = "ALBUM.DAT";
+static const char FALLBACK_FILE[] = "GBPIC999.DAT";
+constexpr int ENTRY_FILE_BYTES = 2 + ALBUM_NAME_SIZE;
+constexpr int ALBUM_FILE_BYTES = 2 + ALBUM_SLOTS * ENTRY_FILE_BYTES;
+
+static bool is_slot(int16_t slot) {
+    return slot >= 0 && slot < ALBUM_SLOTS;
+}
+
+// Sizes count as unsigned 16-bit, so a negative picture_size is a huge one;
+// anything beyond outdata is cut to its 32000 bytes (a multiple of 16).
+static unsigned picture_bytes(uint16_t size) {
+    return std::min<unsigned>(size, OUTDATA_SIZE);
+}
+
+static unsigned whole_tiles(unsigned bytes) {
+    return (bytes + TILE_BYTES - 1) / TILE_BYTES * TILE_BYTES;
+}
+
+// Names come from "ALBUM.DAT", which anyone may have written: only a plain
+// name in the current directory is opened.
+static bool is_plain_file_name(const char *name) {
+    size_t length = strnlen(name, ALBUM_NAME_SIZE);
+    if (length == 0 || length == ALBUM_NAME_SIZE) return false;
+    if (std::strpbrk(name, "/\\:") != nullptr) return false;
+    if (std::strstr(name, "..") != nullptr) return false;
+    return std::strcmp(name, ".") != 0;
+}
+
+// "r+b" although nothing is written: a read-only file counts as missing. Only
+// a regular file counts as present, so a pipe or device never blocks a load.
+static FILE *open_existing(const char *name) {
+    FILE *file = std::fopen(name, "r+b");
+    if (file == nullptr) return nullptr;
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+void set_album_entry(int16_t slot, uint16_t size) {
+    if (!is_slot(slot)) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%03i%s", "GBPIC", slot, ".DAT");
+    std::memcpy(album[slot].name, name, ALBUM_NAME_SIZE);
+    album[slot].size = size;
+}
+
+void save_picture(int16_t slot) {
+    if (!is_slot(slot)) return;
+    const char *name = album[slot].name;
+    if (!is_plain_file_name(name)) {
+        console_error("pixor: cannot write %.13s: not a plain file name\n", name);
+        return;
+    }
+    FileReplacement file;
+    if (!replace_begin(&file, name, "w+b")) return;
+    unsigned length = whole_tiles(picture_bytes(uint16_t(picture_size)));
+    std::fwrite(outdata, 1, length, file.stream);
+    replace_commit(&file);
+}
+
+bool load_picture(int16_t slot) {
+    if (!is_slot(slot)) return false;
+    const AlbumEntry &entry = album[slot];
+    FILE *file = is_plain_file_name(entry.name) ? open_existing(entry.name) : nullptr;
+    unsigned size = picture_bytes(entry.size);
+    if (file == nullptr) {
+        file = open_existing(FALLBACK_FILE);
+        size = SCREEN_PICTURE_BYTES;
+    }
+    if (file == nullptr) return false;
+    unsigned length = whole_tiles(size);
+    // The album's size rules even when the file's length disagrees (a SAVE
+    // cut off between the picture and the album leaves exactly that): the
+    // length cannot tell a stale size from a file named by hand.
+    // What a short file (the fallback too) does not hold reads as colour 0.
+    size_t got = std::fread(outdata, 1, length, file);
+    std::memset(outdata + got, 0, length - got);
+    std::fclose(file);
+    picture_size = int16_t(size);
+    return true;
+}
+
+void save_album() {
+    album_count = ALBUM_SLOTS;
+    uint8_t bytes[ALBUM_FILE_BYTES];
+    bytes[0] = uint8_t(album_count);
+    bytes[1] = uint8_t(album_count >> 8);
+    for (int k = 0; k < ALBUM_SLOTS; ++k) {
+        uint8_t *record = bytes + 2 + k * ENTRY_FILE_BYTES;
+        record[0] = uint8_t(album[k].size);
+        record[1] = uint8_t(album[k].size >> 8);
+        std::memcpy(record + 2, album[k].name, ALBUM_NAME_SIZE);
+    }
+    FileReplacement file;
+    if (!replace_begin(&file, ALBUM_FILE, "w+b")) return;
+    std::fwrite(bytes, 1, sizeof bytes, file.stream);
+    replace_commit(&file);
+}
+
+bool load_album() {
+    FILE *file = open_existing(ALBUM_FILE);
+    if (file == nullptr) return false;
+    uint8_t count[2];
+    album_count = 0; // a file without a whole count holds no entries
+    if (std::fread(count, 1, 2, file) == 2) album_count = int16_t(count[0] | count[1] << 8);
+    int entries = std::clamp<int>(album_count, 0, ALBUM_SLOTS);
+    // Entries are taken whole: one cut short by the end of the file, and all
+    // after it, keep what they held.
+    for (int k = 0; k < entries; ++k) {
+        uint8_t record[ENTRY_FILE_BYTES];
+        if (std::fread(record, 1, sizeof record, file) != sizeof record) break;
+        album[k].size = uint16_t(record[0] | record[1] << 8);
+        std::memcpy(album[k].name, record + 2, ALBUM_NAME_SIZE);
+    }
+    std::fclose(file);
+    return true;
+}
