@@ -7,6 +7,7 @@
 void export_c(int16_t slot, int16_t x0, int16_t y0, int16_t width, int16_t height) {
     char name[EXPORT_NAME_SIZE];
     export_file_name(name, slot, ".C");
+    if (!region_inside_outdata(name, x0, y0, width, height)) return;
     int tile_columns = width / 8;
     int tile_rows = height / 8;
 
@@ -25,7 +26,7 @@ void export_c(int16_t slot, int16_t x0, int16_t y0, int16_t width, int16_t heigh
 
     // The half-filled last tile row of a height that is not a multiple of 8
     // is left out: the array holds whole tiles only.
-    int values = tile_rows > 0 && tile_columns > 0 ? tile_rows * tile_columns * TILE_BYTES : 0;
+    int values = tile_rows * tile_columns * TILE_BYTES;
     if (values == 0) {
         // No whole tile, and a C array cannot be empty: one placeholder byte,
         // so that the file still compiles and sizeof / 16 still counts 0 tiles.

@@ -22,15 +22,17 @@ static void put_text(uint8_t *field, int width, const char *text) {
 void export_gbr(int16_t slot, int16_t x0, int16_t y0, int16_t width, int16_t height) {
     char name[EXPORT_NAME_SIZE];
     export_file_name(name, slot, ".GBR");
-    // Only whole tile rows go into the file, and the tile count and data
-    // length count just those: the lines of a half-filled last tile row are
-    // left out, as in the C source export.
-    int tile_rows = height > 0 ? height / 8 : 0;
-    int tile_columns = width > 0 ? width / 8 : 0;
+    if (!region_inside_outdata(name, x0, y0, width, height)) return;
+    // A height that ends inside a tile row still gets that tile row whole,
+    // its lines below the region in colour 0: tiles are the format's unit,
+    // every pixel of the region is kept, and the tile count and data length
+    // count the tiles written.
+    int tile_rows = (height + 7) / 8;
+    int tile_columns = width / 8;
     int tiles = tile_rows * tile_columns;
-    // No whole tile: a tile set of none is not written; the earlier export stays.
+    // A tile set of no tiles is not written; the slot's earlier export stays.
     if (tiles == 0) {
-        console_error("pixor: %s not written: the region has no whole tile row\n", name);
+        console_error("pixor: %s not written: the region has no pixel rows\n", name);
         return;
     }
 
@@ -61,9 +63,10 @@ void export_gbr(int16_t slot, int16_t x0, int16_t y0, int16_t width, int16_t hei
     for (int row = 0; row < tile_rows; ++row) {
         int position = x0 * TILE_BYTES + (y0 + row) * TILE_ROW_BYTES;
         for (int tile_line = 0; tile_line < tile_columns * 8; ++tile_line) {
-            uint8_t pixels[8];
-            for (int bit = 0; bit < 8; ++bit)
-                pixels[bit] = tile_line_pixel(position, uint8_t(0x80 >> bit));
+            uint8_t pixels[8] = {};
+            if (row * 8 + tile_line % 8 < height)
+                for (int bit = 0; bit < 8; ++bit)
+                    pixels[bit] = tile_line_pixel(position, uint8_t(0x80 >> bit));
             std::fwrite(pixels, 1, sizeof pixels, file.stream);
             position += 2;
         }

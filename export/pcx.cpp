@@ -31,9 +31,10 @@ static int encode_pcx_line(const uint8_t *line, int width, uint8_t *encoded) {
 void export_pcx(int16_t slot, int16_t x0, int16_t y0, int16_t width, int16_t height) {
     char name[EXPORT_NAME_SIZE];
     export_file_name(name, slot, ".PCX");
-    // An image of no lines is refused by the usual readers: an empty region
+    if (!region_inside_outdata(name, x0, y0, width, height)) return;
+    // An image of no rows is refused by the usual readers: an empty region
     // writes no file and the slot's earlier export stays.
-    if (width <= 0 || height <= 0) {
+    if (height == 0) {
         console_error("pixor: %s not written: the region has no pixel rows\n", name);
         return;
     }

@@ -6,11 +6,26 @@
 #include <cstdio>
 
 #include "app/state.h"
+#include "machine/console.h"
 
 constexpr int EXPORT_NAME_SIZE = 24;
 
 inline void export_file_name(char *name, int16_t slot, const char *extension) {
     std::snprintf(name, EXPORT_NAME_SIZE, "%s%03i%s", "GBPIC", slot, extension);
+}
+
+// The regions handed to the writers lie inside outdata, in whole tile
+// columns. One that does not (a caller's fault) is refused with a message
+// rather than read past the buffer.
+inline bool region_inside_outdata(const char *name, int x0, int y0, int width, int height) {
+    int tile_rows = (height + 7) / 8;
+    bool inside = x0 >= 0 && y0 >= 0 && width > 0 && width % 8 == 0 && x0 * 8 + width <= 160 &&
+                  height >= 0 && (y0 + tile_rows) * TILE_ROW_BYTES <= OUTDATA_SIZE;
+    if (!inside)
+        console_error("pixor: %s not written: the region %ix%i at tile (%i, %i) lies outside "
+                      "the picture buffer\n",
+                      name, width, height, x0, y0);
+    return inside;
 }
 
 // Offset in outdata of the low-plane byte of line y of the region, in its

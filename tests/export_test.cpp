@@ -72,8 +72,19 @@ std::vector<std::string> directory_entries() {
     return names;
 }
 
-// What Pillow makes of an image file: mode, size, the colour index of every
-// pixel and the first four palette entries.
+std::string read_text(const std::string &path) {
+    std::vector<uint8_t> bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string joined(const std::vector<std::string> &paths) {
+    std::string line;
+    for (const std::string &path : paths) line += " " + path;
+    return line;
+}
+
+// What Pillow makes of each image file: mode, size, the colour index of
+// every pixel and the first four palette entries. One interpreter for all.
 struct PillowImage {
     std::string mode;
     int width = 0, height = 0;
@@ -81,61 +92,101 @@ struct PillowImage {
     std::vector<uint8_t> palette;
 };
 
-PillowImage read_with_pillow(const std::string &path) {
-    write_file("read.py", [] {
-        std::string script =
-            "import sys\n"
-            "from PIL import Image\n"
-            "im = Image.open(sys.argv[1])\n"
-            "im.load()\n"
-            "open(sys.argv[1] + '.pixels', 'wb').write(im.tobytes())\n"
-            "open(sys.argv[1] + '.palette', 'wb').write(bytes(im.getpalette()[:12]))\n"
-            "print(im.mode, im.size[0], im.size[1])\n";
-        return std::vector<uint8_t>(script.begin(), script.end());
-    }());
-    PillowImage image;
+std::vector<PillowImage> read_with_pillow(const std::vector<std::string> &paths) {
+    const std::string script =
+        "import sys\n"
+        "from PIL import Image\n"
+        "for path in sys.argv[1:]:\n"
+        "    im = Image.open(path)\n"
+        "    im.load()\n"
+        "    open(path + '.pixels', 'wb').write(im.tobytes())\n"
+        "    open(path + '.palette', 'wb').write(bytes(im.getpalette()[:12]))\n"
+        "    print(im.mode, im.size[0], im.size[1])\n";
+    write_file("read.py", std::vector<uint8_t>(script.begin(), script.end()));
     std::string output;
-    EXPECT_EQ(run_command(system_python() + " read.py " + path, &output), 0) << path;
-    std::istringstream(output) >> image.mode >> image.width >> image.height;
-    image.pixels = read_file(path + ".pixels");
-    image.palette = read_file(path + ".palette");
-    return image;
+    EXPECT_EQ(run_command(system_python() + " read.py" + joined(paths), &output), 0);
+    std::istringstream lines(output);
+    std::vector<PillowImage> images(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        lines >> images[i].mode >> images[i].width >> images[i].height;
+        images[i].pixels = read_file(paths[i] + ".pixels");
+        images[i].palette = read_file(paths[i] + ".palette");
+    }
+    return images;
 }
 
-// What ImageMagick makes of it: size and the red, green, blue of every pixel.
-std::vector<uint8_t> read_with_imagemagick(const std::string &path, int *width, int *height) {
-    std::string output;
-    EXPECT_EQ(run_command("/usr/bin/identify -format '%w %h' " + path, &output), 0) << path;
-    std::istringstream(output) >> *width >> *height;
-    EXPECT_EQ(run_command("/usr/bin/convert " + path + " -depth 8 rgb:" + path + ".rgb"), 0);
-    return read_file(path + ".rgb");
-}
-
-void expect_image_readers_see_region(const std::string &path, const Region &region) {
-    SCOPED_TRACE(path + " " + std::to_string(region.width) + "x" + std::to_string(region.height) +
-                 " at (" + std::to_string(region.x0) + "," + std::to_string(region.y0) + ")");
-    size_t count = size_t(region.width) * size_t(region.height);
-
-    PillowImage image = read_with_pillow(path);
-    EXPECT_EQ(image.mode, "P");
-    EXPECT_EQ(image.width, region.width);
-    EXPECT_EQ(image.height, region.height);
-    EXPECT_EQ(image.palette, std::vector<uint8_t>(&PALETTE[0][0], &PALETTE[0][0] + 12));
-    ASSERT_EQ(image.pixels.size(), count);
-
+// What ImageMagick makes of each: size, class, the first four colour map
+// entries and the red, green, blue of every pixel.
+struct MagickImage {
     int width = 0, height = 0;
-    std::vector<uint8_t> rgb = read_with_imagemagick(path, &width, &height);
-    EXPECT_EQ(width, region.width);
-    EXPECT_EQ(height, region.height);
-    ASSERT_EQ(rgb.size(), count * 3);
+    std::string image_class;
+    std::vector<uint8_t> colour_map;
+    std::vector<uint8_t> rgb;
+};
+
+std::vector<MagickImage> read_with_imagemagick(const std::vector<std::string> &paths) {
+    std::vector<MagickImage> images(paths.size());
+    std::string output;
+    EXPECT_EQ(run_command("/usr/bin/identify -format '%w %h %r\\n'" + joined(paths), &output), 0);
+    std::istringstream sizes(output);
+    for (MagickImage &image : images) {
+        std::string colour_space;
+        sizes >> image.width >> image.height >> image.image_class >> colour_space;
+    }
+
+    output.clear();
+    EXPECT_EQ(run_command("/usr/bin/identify -verbose" + joined(paths), &output), 0);
+    std::istringstream verbose(output);
+    std::string line;
+    int image = -1;
+    bool in_colour_map = false;
+    std::regex entry(R"(    ([0-3]): \( *(\d+), *(\d+), *(\d+)\).*)");
+    while (std::getline(verbose, line)) {
+        std::smatch match;
+        if (line == "Image:") {
+            ++image;
+        } else if (line == "  Colormap:") {
+            in_colour_map = true;
+        } else if (in_colour_map && std::regex_match(line, match, entry)) {
+            for (int component = 2; component <= 4; ++component)
+                images[size_t(image)].colour_map.push_back(uint8_t(std::stoi(match[component])));
+        } else {
+            in_colour_map = false;
+        }
+    }
+    EXPECT_EQ(image + 1, int(paths.size()));
+
+    EXPECT_EQ(
+        run_command("/usr/bin/convert" + joined(paths) + " -depth 8 +adjoin rgb:magick%d.rgb"), 0);
+    for (size_t i = 0; i < paths.size(); ++i)
+        images[i].rgb = read_file("magick" + std::to_string(i) + ".rgb");
+    return images;
+}
+
+void expect_image_is_region(const PillowImage &pillow, const MagickImage &magick,
+                            const Region &region) {
+    size_t count = size_t(region.width) * size_t(region.height);
+    const std::vector<uint8_t> palette(&PALETTE[0][0], &PALETTE[0][0] + 12);
+
+    EXPECT_EQ(pillow.mode, "P");
+    EXPECT_EQ(pillow.width, region.width);
+    EXPECT_EQ(pillow.height, region.height);
+    EXPECT_EQ(pillow.palette, palette);
+    ASSERT_EQ(pillow.pixels.size(), count);
+
+    EXPECT_EQ(magick.width, region.width);
+    EXPECT_EQ(magick.height, region.height);
+    EXPECT_EQ(magick.image_class, "PseudoClass");
+    EXPECT_EQ(magick.colour_map, palette);
+    ASSERT_EQ(magick.rgb.size(), count * 3);
 
     int pillow_wrong = 0, magick_wrong = 0;
     for (int y = 0; y < region.height; ++y)
         for (int x = 0; x < region.width; ++x) {
             int index = expected_pixel(region, x, y);
             size_t at = size_t(y) * size_t(region.width) + size_t(x);
-            if (image.pixels[at] != index) ++pillow_wrong;
-            if (std::memcmp(&rgb[at * 3], PALETTE[index], 3) != 0) ++magick_wrong;
+            if (pillow.pixels[at] != index) ++pillow_wrong;
+            if (std::memcmp(&magick.rgb[at * 3], PALETTE[index], 3) != 0) ++magick_wrong;
         }
     EXPECT_EQ(pillow_wrong, 0);
     EXPECT_EQ(magick_wrong, 0);
@@ -143,23 +194,47 @@ void expect_image_readers_see_region(const std::string &path, const Region &regi
 
 using ExportTest = ProgramTest;
 
-// Regions of every region choice, and heights that end inside a tile row.
+std::string describe(const Region &region) {
+    return std::to_string(region.width) + "x" + std::to_string(region.height) + " at (" +
+           std::to_string(region.x0) + "," + std::to_string(region.y0) + ")";
+}
+
+// Regions of every region choice, heights that end inside a tile row, and
+// the tallest picture, which ends at the last byte of outdata.
 const Region IMAGE_REGIONS[] = {
-    {0, 0, 160, 144}, {0, 0, 160, 240}, {2, 2, 128, 112}, {2, 6, 128, 112},
-    {0, 0, 160, 20},  {0, 0, 160, 1},   {0, 0, 160, 7},   {0, 0, 160, 799},
+    {0, 0, 160, 144}, {0, 0, 160, 240}, {2, 2, 128, 112}, {2, 6, 128, 112}, {0, 0, 160, 20},
+    {0, 0, 160, 1},   {0, 0, 160, 7},   {0, 0, 160, 799}, {0, 0, 160, 800},
 };
 
 TEST_F(ExportTest, BmpAndPcxReadBackByPillowAndImageMagick) {
     fill_random_picture(1);
+    std::vector<std::string> paths;
+    std::vector<Region> regions;
     int slot = 0;
     for (const Region &region : IMAGE_REGIONS) {
         export_bmp(int16_t(slot), region.x0, region.y0, region.width, region.height);
         export_pcx(int16_t(slot), region.x0, region.y0, region.width, region.height);
-        std::string bmp = slot_name(slot, ".BMP");
-        EXPECT_EQ(read_file(bmp).size(), 1078u + size_t(region.width) * size_t(region.height));
-        expect_image_readers_see_region(bmp, region);
-        expect_image_readers_see_region(slot_name(slot, ".PCX"), region);
+        for (const char *extension : {".BMP", ".PCX"}) {
+            paths.push_back(slot_name(slot, extension));
+            regions.push_back(region);
+        }
+        std::vector<uint8_t> bmp = read_file(slot_name(slot, ".BMP"));
+        size_t size = 1078u + size_t(region.width) * size_t(region.height);
+        EXPECT_EQ(bmp.size(), size) << describe(region);
+        ASSERT_GE(bmp.size(), 54u);
+        EXPECT_EQ(le32(bmp, 2), size);
+        EXPECT_EQ(le32(bmp, 22), uint32_t(region.height));
+        std::vector<uint8_t> pcx = read_file(slot_name(slot, ".PCX"));
+        ASSERT_GE(pcx.size(), 128u + 769u);
+        EXPECT_EQ(le16(pcx, 8), region.width - 1);
+        EXPECT_EQ(le16(pcx, 10), region.height - 1);
         ++slot;
+    }
+    std::vector<PillowImage> pillow = read_with_pillow(paths);
+    std::vector<MagickImage> magick = read_with_imagemagick(paths);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i] + " " + describe(regions[i]));
+        expect_image_is_region(pillow[i], magick[i], regions[i]);
     }
 }
 
@@ -337,23 +412,30 @@ GbrFile read_gbr(const std::string &path) {
     return gbr;
 }
 
+// A height that ends inside a tile row gets that tile row whole, its lines
+// below the region in colour 0.
 TEST_F(ExportTest, GbrReadBackTileByTile) {
     fill_random_picture(4);
     const struct {
         Region region;
-        size_t file_size; // 0: 180 + 64 per whole tile
+        int tiles;
+        size_t file_size;
     } cases[] = {
-        {{0, 0, 160, 144}, 23220}, {{0, 0, 160, 240}, 38580}, {{2, 2, 128, 112}, 14516},
-        {{2, 6, 128, 112}, 14516}, {{0, 0, 160, 20}, 0},      {{0, 0, 160, 799}, 0},
+        {{0, 0, 160, 144}, 360, 23220},
+        {{0, 0, 160, 240}, 600, 38580},
+        {{2, 2, 128, 112}, 224, 14516},
+        {{2, 6, 128, 112}, 224, 14516},
+        {{0, 0, 160, 20}, 60, 180 + 60 * 64},
+        {{0, 0, 160, 1}, 20, 180 + 20 * 64},
+        {{0, 0, 160, 7}, 20, 180 + 20 * 64},
+        {{0, 0, 160, 799}, 2000, 180 + 2000 * 64},
+        {{0, 0, 160, 800}, 2000, 180 + 2000 * 64},
     };
     for (const auto &c : cases) {
         const Region &region = c.region;
-        SCOPED_TRACE(std::to_string(region.width) + "x" + std::to_string(region.height) + " at (" +
-                     std::to_string(region.x0) + "," + std::to_string(region.y0) + ")");
+        SCOPED_TRACE(describe(region));
         export_gbr(5, region.x0, region.y0, region.width, region.height);
-        int columns = region.width / 8, rows = region.height / 8;
-        size_t size = c.file_size != 0 ? c.file_size : 180u + size_t(columns * rows) * 64;
-        EXPECT_EQ(read_file("GBPIC005.GBR").size(), size);
+        EXPECT_EQ(read_file("GBPIC005.GBR").size(), c.file_size);
 
         GbrFile gbr = read_gbr("GBPIC005.GBR");
         ASSERT_TRUE(gbr.valid);
@@ -364,18 +446,20 @@ TEST_F(ExportTest, GbrReadBackTileByTile) {
         EXPECT_EQ(gbr.tile_set_name, "Photo Data");
         EXPECT_EQ(gbr.tile_width, 8);
         EXPECT_EQ(gbr.tile_height, 8);
-        EXPECT_EQ(gbr.tile_count, columns * rows);
-        EXPECT_EQ(gbr.tile_object_length, 40u + uint32_t(columns * rows) * 64);
+        EXPECT_EQ(gbr.tile_count, c.tiles);
+        EXPECT_EQ(gbr.tile_object_length, 40u + uint32_t(c.tiles) * 64);
         EXPECT_EQ(std::vector<uint8_t>(gbr.colour_set, gbr.colour_set + 4),
                   (std::vector<uint8_t>{0, 1, 2, 3}));
-        ASSERT_EQ(gbr.pixels.size(), size_t(gbr.tile_count) * 64);
+        ASSERT_EQ(gbr.pixels.size(), size_t(c.tiles) * 64);
+        int columns = region.width / 8;
         int wrong = 0;
-        for (int j = 0; j < rows; ++j)
-            for (int i = 0; i < columns; ++i)
-                for (int line = 0; line < 8; ++line)
-                    for (int p = 0; p < 8; ++p)
-                        wrong += gbr.pixels[size_t((j * columns + i) * 64 + line * 8 + p)] !=
-                                 expected_pixel(region, i * 8 + p, j * 8 + line);
+        for (int tile = 0; tile < c.tiles; ++tile)
+            for (int line = 0; line < 8; ++line)
+                for (int p = 0; p < 8; ++p) {
+                    int x = tile % columns * 8 + p, y = tile / columns * 8 + line;
+                    int expected = y < region.height ? expected_pixel(region, x, y) : 0;
+                    wrong += gbr.pixels[size_t(tile * 64 + line * 8 + p)] != expected;
+                }
         EXPECT_EQ(wrong, 0);
     }
 }
@@ -399,125 +483,122 @@ TEST_F(ExportTest, GbrInnerRegionTileOffsets) {
     }
 }
 
-// Compiles the exported source as C and as the compiler takes a ".C" file,
-// then with a main that prints the array; returns its bytes.
-std::vector<uint8_t> compile_and_dump(int slot) {
-    std::string source = slot_name(slot, ".C");
-    char array[32];
-    std::snprintf(array, sizeof array, "GBPIC%03i_data", slot);
-    EXPECT_EQ(run_command("cc -Wall -Wextra -Werror -c " + source + " -o as_is.o 2>&1"), 0);
-    EXPECT_EQ(run_command("cc -x c -Wall -Wextra -Werror -c " + source + " -o as_c.o 2>&1"), 0);
-    std::string main = "#include <stdio.h>\n#include \"" + source +
-                       "\"\nint main(void) {\n  for (size_t i = 0; i < sizeof " + array +
-                       "; ++i) printf(\"%u\\n\", " + array + "[i]);\n  return 0;\n}\n";
-    write_file("dump.c", std::vector<uint8_t>(main.begin(), main.end()));
-    std::string output;
-    EXPECT_EQ(run_command("cc -x c -Wall -Wextra -Werror dump.c -o dump 2>&1 && ./dump", &output),
-              0)
-        << output;
+// The array of a C export: tile row j of the region is the 2 x width bytes
+// of outdata from (y0 + j) x 320 + x0 x 16; a half-filled tile row is left out.
+std::vector<uint8_t> expected_c_values(const Region &region) {
     std::vector<uint8_t> values;
-    std::istringstream in(output);
-    unsigned value;
-    while (in >> value) values.push_back(uint8_t(value));
+    for (int row = 0; row < region.height / 8; ++row) {
+        const uint8_t *run = outdata + (region.y0 + row) * 320 + region.x0 * 16;
+        values.insert(values.end(), run, run + 2 * region.width);
+    }
     return values;
 }
 
-std::string read_text(const std::string &path) {
-    std::vector<uint8_t> bytes = read_file(path);
-    return std::string(bytes.begin(), bytes.end());
+// The file's text, piece by piece; the values eight to a line.
+std::string expected_c_text(int slot, const std::string &tiles_line,
+                            const std::vector<uint8_t> &values) {
+    char array[48];
+    std::snprintf(array, sizeof array, "unsigned char GBPIC%03i_data[] =\n{\n  ", slot);
+    std::string text = "/*\n\n" + slot_name(slot, ".C") +
+                       "\n\nTile photo source file.\n\n Info:\n  Tile size : 8x8\n"
+                       "  Format    : Gameboy 4 color.\n  Tiles     : " +
+                       tiles_line + "\n\nThis file was generated by PIXOR\n\n*/\n\n" + array;
+    for (size_t i = 0; i < values.size(); ++i) {
+        char value[8];
+        std::snprintf(value, sizeof value, "0x%02X", values[i]);
+        text += value;
+        text += i + 1 == values.size() ? "\n};" : (i + 1) % 8 == 0 ? ",\n  " : ",";
+    }
+    return text;
 }
 
-TEST_F(ExportTest, CSourceOfAPartTileRowRegion) {
+// Fewer than 8 lines hold no whole tile: the array, which cannot be empty,
+// holds one placeholder byte, so the file compiles and counts no tile.
+TEST_F(ExportTest, CSourceCompilesAndHoldsTheRegionsTiles) {
     fill_random_picture(5);
     outdata[0] = 0x00;
     outdata[1] = 0xAB;
     outdata[2] = 0x0A;
-    export_c(7, 0, 0, 160, 20);
-    std::string text = read_text("GBPIC007.C");
-    const std::string head = "/*\n\nGBPIC007.C\n\nTile photo source file.\n\n Info:\n"
-                             "  Tile size : 8x8\n  Format    : Gameboy 4 color.\n"
-                             "  Tiles     : 160x20 (20x2) 40\n\n"
-                             "This file was generated by PIXOR\n\n*/\n\n"
-                             "unsigned char GBPIC007_data[] =\n{\n  0x00,0xAB,0x0A,";
-    EXPECT_EQ(text.substr(0, head.size()), head);
-    ASSERT_GE(text.size(), 2u);
-    EXPECT_EQ(text.substr(text.size() - 3), "\n};");
-
-    // Eight values a line, two spaces in, commas after all but the last.
-    std::string body = text.substr(text.find("{\n") + 2);
-    body = body.substr(0, body.size() - 3);
-    std::regex line("  (0x[0-9A-F]{2},){7}0x[0-9A-F]{2}");
-    std::istringstream lines(body);
-    std::string current;
-    int count = 0;
-    while (std::getline(lines, current)) {
-        ++count;
-        if (count < 80) {
-            ASSERT_EQ(current.back(), ',') << "line " << count;
-            current.pop_back();
-        }
-        EXPECT_TRUE(std::regex_match(current, line)) << current;
-    }
-    EXPECT_EQ(count, 80);
-
-    EXPECT_EQ(compile_and_dump(7), std::vector<uint8_t>(outdata, outdata + 640));
-}
-
-TEST_F(ExportTest, CSourceOfTheInnerRegion) {
-    fill_random_picture(6);
-    export_c(12, 2, 2, 128, 112);
-    std::string text = read_text("GBPIC012.C");
-    EXPECT_NE(text.find("  Tiles     : 128x112 (16x14) 224\n\n"), std::string::npos);
-    std::vector<uint8_t> expected;
-    for (int row = 0; row < 14; ++row)
-        expected.insert(expected.end(), outdata + (2 + row) * 320 + 32,
-                        outdata + (2 + row) * 320 + 32 + 256);
-    std::vector<uint8_t> values = compile_and_dump(12);
-    EXPECT_EQ(values, expected);
-    ASSERT_EQ(values.size(), 3584u);
-    EXPECT_EQ(values[0], outdata[672]);
-    EXPECT_EQ(values[256], outdata[992]);
-}
-
-// Fewer than 8 lines hold no whole tile: the file still compiles, and its
-// array, one placeholder byte, counts no tile.
-TEST_F(ExportTest, CSourceWithoutAWholeTileRowStillCompiles) {
-    fill_random_picture(7);
-    for (int16_t height : {0, 5}) {
-        export_c(3, 0, 0, 160, height);
-        std::string text = read_text("GBPIC003.C");
-        EXPECT_NE(text.find("  Tiles     : 160x" + std::to_string(height) + " (20x0) 0\n\n"),
-                  std::string::npos);
-        EXPECT_EQ(text.substr(text.size() - 3), "\n};");
-        std::vector<uint8_t> values = compile_and_dump(3);
-        EXPECT_EQ(values.size() / 16, 0u);
-    }
-}
-
-// A region with nothing the format can carry writes no file: the earlier
-// export of the slot stays, and the console's error stream says why.
-TEST_F(ExportTest, EmptyRegionsKeepTheEarlierFile) {
     const struct {
-        void (*writer)(int16_t, int16_t, int16_t, int16_t, int16_t);
-        const char *extension;
-        int16_t height;
+        int slot;
+        Region region;
+        std::string tiles_line;
+        int value_lines;
     } cases[] = {
-        {export_bmp, ".BMP", 0},
-        {export_pcx, ".PCX", 0},
-        {export_gbr, ".GBR", 0},
-        {export_gbr, ".GBR", 7},
+        {7, {0, 0, 160, 144}, "160x144 (20x18) 360", 720},
+        {8, {0, 0, 160, 240}, "160x240 (20x30) 600", 1200},
+        {12, {2, 2, 128, 112}, "128x112 (16x14) 224", 448},
+        {13, {2, 6, 128, 112}, "128x112 (16x14) 224", 448},
+        {20, {0, 0, 160, 20}, "160x20 (20x2) 40", 80},
+        {21, {0, 0, 160, 800}, "160x800 (20x100) 2000", 4000},
+        {22, {0, 0, 160, 5}, "160x5 (20x0) 0", 0},
+        {23, {0, 0, 160, 0}, "160x0 (20x0) 0", 0},
     };
-    const std::vector<uint8_t> earlier = {'o', 'l', 'd'};
+    std::string sources, includes, prints;
     for (const auto &c : cases) {
-        std::string name = slot_name(4, c.extension);
-        write_file(name, earlier);
-        testing::internal::CaptureStderr();
-        c.writer(4, 0, 0, 160, c.height);
-        std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(read_file(name), earlier) << name;
-        EXPECT_NE(errors.find(name + " not written"), std::string::npos) << errors;
-        EXPECT_EQ(directory_entries(), std::vector<std::string>{name});
-        std::remove(name.c_str());
+        SCOPED_TRACE(describe(c.region));
+        export_c(int16_t(c.slot), c.region.x0, c.region.y0, c.region.width, c.region.height);
+        std::string name = slot_name(c.slot, ".C");
+        std::string text = read_text(name);
+        std::vector<uint8_t> values = expected_c_values(c.region);
+        ASSERT_EQ(values.size(), size_t(c.value_lines) * 8);
+        if (values.empty()) {
+            std::string head = expected_c_text(c.slot, c.tiles_line, {});
+            EXPECT_EQ(text.substr(0, head.size()), head);
+            ASSERT_GE(text.size(), 3u);
+            EXPECT_EQ(text.substr(text.size() - 3), "\n};");
+        } else {
+            EXPECT_EQ(text, expected_c_text(c.slot, c.tiles_line, values));
+        }
+        sources += " " + name;
+        includes += "#include \"" + name + "\"\n";
+        std::string array = slot_name(c.slot, "_data");
+        prints += "  print(" + array + ", sizeof " + array + ");\n";
+    }
+    std::string full = read_text("GBPIC007.C");
+    EXPECT_EQ(full.substr(full.find("{\n  ") + 4, 15), "0x00,0xAB,0x0A,");
+
+    // As the compiler takes a ".C" file, then as C.
+    std::string output;
+    EXPECT_EQ(run_command("cc -Wall -Wextra -Werror -c" + sources + " 2>&1", &output), 0) << output;
+    output.clear();
+    EXPECT_EQ(run_command("cc -x c -std=c99 -pedantic-errors -Wall -Wextra -Werror -c" + sources +
+                              " 2>&1",
+                          &output),
+              0)
+        << output;
+
+    // A main that prints each array's size and values.
+    std::string main = "#include <stdio.h>\n" + includes +
+                       "static void print(const unsigned char *a, size_t n) {\n"
+                       "  printf(\"%zu\", n);\n"
+                       "  for (size_t i = 0; i < n; ++i) printf(\" %u\", a[i]);\n"
+                       "  printf(\"\\n\");\n}\n"
+                       "int main(void) {\n" +
+                       prints + "  return 0;\n}\n";
+    write_file("dump.c", std::vector<uint8_t>(main.begin(), main.end()));
+    output.clear();
+    ASSERT_EQ(run_command("cc -x c -Wall -Wextra -Werror dump.c -o dump 2>&1 && ./dump", &output),
+              0)
+        << output;
+    std::istringstream lines(output);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(describe(c.region));
+        size_t size = 0;
+        lines >> size;
+        std::vector<uint8_t> array(size);
+        for (uint8_t &value : array) {
+            unsigned read = 0;
+            lines >> read;
+            value = uint8_t(read);
+        }
+        std::vector<uint8_t> values = expected_c_values(c.region);
+        if (values.empty()) {
+            EXPECT_EQ(array, std::vector<uint8_t>{0});
+            EXPECT_EQ(size / 16, 0u);
+        } else {
+            EXPECT_EQ(array, values);
+        }
     }
 }
 
@@ -525,6 +606,43 @@ const struct {
     void (*writer)(int16_t, int16_t, int16_t, int16_t, int16_t);
     const char *extension;
 } WRITERS[] = {{export_bmp, ".BMP"}, {export_pcx, ".PCX"}, {export_gbr, ".GBR"}, {export_c, ".C"}};
+
+// A region with nothing the format can carry, or one that does not lie
+// inside outdata, writes no file: the earlier export of the slot stays, and
+// the console's error stream says why.
+TEST_F(ExportTest, RegionsWithoutAFileKeepTheEarlierFile) {
+    fill_random_picture(9);
+    struct Case {
+        void (*writer)(int16_t, int16_t, int16_t, int16_t, int16_t);
+        const char *extension;
+        Region region;
+    };
+    std::vector<Case> cases = {
+        {export_bmp, ".BMP", {0, 0, 160, 0}},
+        {export_pcx, ".PCX", {0, 0, 160, 0}},
+        {export_gbr, ".GBR", {0, 0, 160, 0}},
+    };
+    const Region outside[] = {
+        {1, 0, 160, 144},  {-1, 0, 128, 8},  {0, -1, 160, 8}, {0, 0, 100, 8},
+        {0, 90, 160, 144}, {0, 0, 160, 801}, {0, 0, 160, -8},
+    };
+    for (const auto &w : WRITERS)
+        for (const Region &region : outside) cases.push_back({w.writer, w.extension, region});
+
+    const std::vector<uint8_t> earlier = {'o', 'l', 'd'};
+    for (const Case &c : cases) {
+        std::string name = slot_name(4, c.extension);
+        SCOPED_TRACE(name + " " + describe(c.region));
+        write_file(name, earlier);
+        testing::internal::CaptureStderr();
+        c.writer(4, c.region.x0, c.region.y0, c.region.width, c.region.height);
+        std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read_file(name), earlier);
+        EXPECT_NE(errors.find(name + " not written"), std::string::npos) << errors;
+        EXPECT_EQ(directory_entries(), std::vector<std::string>{name});
+        std::remove(name.c_str());
+    }
+}
 
 TEST_F(ExportTest, ExportingAgainReplacesTheFile) {
     for (const auto &w : WRITERS) {
