@@ -1,0 +1,14 @@
+// The annotated text dump of the raw link bytes of the last reception.
+#pragma once
+
+#include <cstdint>
+
+// Writes the first count bytes of indata to "Data.out" in the current
+// directory, one line per byte, cut into packet phases by a phase machine of
+// its own. At most the 32000 bytes indata holds are written. When the file
+// cannot be created nothing is written.
+void dump_stream(uint16_t count);
+
+// Writes byte into text[0] to text[7] as '0' and '1' characters, bit 7 first.
+// Writes exactly eight characters and no terminator.
+void format_bits(uint8_t byte, char *text);
