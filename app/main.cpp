@@ -1,1 +1,11 @@
-int main() { return 0; }
+// The PC: the machine boots from its options, then runs the program.
+#include "app/run.h"
+#include "machine/backend.h"
+
+int main(int argc, char **argv) {
+    int status = machine_start(argc, argv);
+    if (status != 0) return status;
+    status = run_pixor();
+    machine_shutdown();
+    return status;
+}

@@ -1,0 +1,58 @@
+// The parallel port's registers, and the cable behind them.
+#include <atomic>
+
+#include "machine/backend.h"
+#include "machine/parallel_port.h"
+
+namespace {
+
+std::atomic<uint8_t> data_register{0};
+std::atomic<uint8_t> control_register{0x0C};
+std::atomic<bool> serial_in_high{false};
+std::atomic<bool> ack_high{true};
+
+} // namespace
+
+void parallel_port_reset() {
+    data_register = 0;
+    control_register = 0x0C;
+    serial_in_high = false;
+    ack_high = true;
+}
+
+uint8_t parallel_port_read(uint16_t port) {
+    switch (port) {
+    case LPT1_DATA_PORT:
+        return data_register.load();
+    case LPT1_STATUS_PORT:
+        return uint8_t(0x07 | (serial_in_high.load() ? LPT_STATUS_PAPER_END : 0) |
+                       (ack_high.load() ? LPT_STATUS_ACK : 0));
+    default:
+        return uint8_t(control_register.load() | 0xC0);
+    }
+}
+
+void parallel_port_write(uint16_t port, uint8_t value) {
+    switch (port) {
+    case LPT1_DATA_PORT:
+        data_register.store(value);
+        if (LinkPeer *peer = machine_peer()) peer->data_written(value);
+        break;
+    case LPT1_CONTROL_PORT:
+        control_register.store(uint8_t(value & 0x3F));
+        break;
+    default:
+        break;
+    }
+}
+
+bool wire_printer_level() { return (data_register.load() & 1) != 0; }
+
+bool wire_listening() { return (control_register.load() & LPT_CONTROL_IRQ_ENABLE) != 0; }
+
+void wire_clock_pulse(bool level) {
+    serial_in_high.store(level);
+    ack_high.store(false);
+    ack_high.store(true);
+    if (wire_listening()) raise_irq(7);
+}

@@ -1,0 +1,47 @@
+// A byte stream on the cable, clocked like a Game Boy, for reception tests.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "machine/backend.h"
+
+class StreamPeer : public LinkPeer {
+  public:
+    explicit StreamPeer(std::vector<uint8_t> bytes, uint64_t bit_time = NS_PER_SECOND / 8192,
+                        uint64_t byte_gap = 230'000)
+        : bytes(std::move(bytes)), bit_time(bit_time), byte_gap(byte_gap) {}
+    uint64_t next_action_time(uint64_t now) override {
+        if (finished()) return NEVER;
+        if (!started) {
+            if (!wire_listening()) return NEVER;
+            started = true;
+            next_time = now + 1'000'000;
+        }
+        return next_time;
+    }
+    void act(uint64_t) override {
+        uint8_t byte = bytes[index];
+        reading = uint8_t(reading << 1 | wire_printer_level());
+        wire_clock_pulse((byte >> (7 - bit)) & 1);
+        next_time += bit_time;
+        if (++bit == 8) {
+            read.push_back(reading);
+            bit = 0;
+            reading = 0;
+            ++index;
+            next_time += byte_gap;
+        }
+    }
+    bool finished() const override { return index >= bytes.size(); }
+    std::vector<uint8_t> read;
+
+  private:
+    std::vector<uint8_t> bytes;
+    uint64_t bit_time, byte_gap;
+    size_t index = 0;
+    int bit = 0;
+    uint8_t reading = 0;
+    bool started = false;
+    uint64_t next_time = 0;
+};
