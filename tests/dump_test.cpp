@@ -1,13 +1,18 @@
 #include "link/dump.h"
 
+#include <csignal>
 #include <cstring>
 #include <regex>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "app/run.h"
 #include "app/state.h"
+#include "machine/backend.h"
+#include "machine/gameboy.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -58,6 +63,15 @@ class DumpTest : public ProgramTest {
         std::memset(indata, 0, INDATA_SIZE);
         // Differs from the byte's index, position and value on most lines.
         for (int i = 0; i < OUTDATA_SIZE; ++i) outdata[i] = uint8_t((i + 100) % 256);
+    }
+    void TearDown() override {
+        machine_shutdown();
+        ProgramTest::TearDown();
+    }
+    void boot_gameboy(GameBoyOptions options) {
+        MachineConfig config;
+        config.peer = std::make_unique<GameBoy>(std::move(options));
+        machine_boot(std::move(config));
     }
     void set_stream(const Bytes &stream) {
         ASSERT_LE(stream.size(), size_t(INDATA_SIZE));
@@ -119,58 +133,100 @@ std::string bits_of(uint8_t byte) {
     return text;
 }
 
-TEST_F(DumpTest, CameraPrintSessionHasOnePhasePerPacketPart) {
-    Bytes stream = packet(0x01, {}) + packet(0x0F, {});
+// The phases a dump should show for the first `limit` bytes of a stream of
+// `prints` copies of the packets of one print.
+std::vector<LineShape> shape_of(const std::vector<PacketSpan> &packets, int prints, size_t limit) {
     std::vector<LineShape> shape;
-    add_command_phase(&shape);
-    add_command_phase(&shape);
-    for (int p = 0; p < 9; ++p) {
-        Bytes tiles(640);
-        for (int k = 0; k < 640; ++k) tiles[size_t(k)] = uint8_t(p * 31 + k * 7);
-        // Sync bytes and a command inside tile data are data, not a packet start.
-        if (p == 4) tiles[0] = 0x88, tiles[1] = 0x33, tiles[2] = 0x04;
-        stream = stream + packet(0x04, tiles) + packet(0x0F, {});
-        add_phase(&shape, 6, {});
-        add_phase(&shape, 640, {}, true);
-        add_checksum_phase(&shape);
-        add_command_phase(&shape);
-    }
-    stream = stream + packet(0x04, {}) + packet(0x02, {0x01, 0x13, 0xE4, 0x40});
-    add_phase(&shape, 6, {});
-    add_checksum_phase(&shape);
-    add_phase(&shape, 14, {{13, 129}});
-    ASSERT_EQ(stream.size(), 5984u);
-    ASSERT_EQ(shape.size(), stream.size());
-    set_stream(stream);
+    for (int print = 0; print < prints; ++print)
+        for (const PacketSpan &packet : packets) {
+            if (packet.command == 0x04) {
+                add_phase(&shape, 6, {});
+                if (packet.length > 10) add_phase(&shape, int(packet.length - 10), {}, true);
+                add_checksum_phase(&shape);
+            } else if (packet.command == 0x02) {
+                add_phase(&shape, 14, {{13, 129}});
+            } else {
+                add_command_phase(&shape);
+            }
+        }
+    if (shape.size() > limit) shape.resize(limit);
+    return shape;
+}
 
-    dump_stream(stream_length);
-
+// Checks every line of "Data.out" against the stream in indata, outdata and the
+// expected phases; returns the number of separators.
+int expect_dump_shape(const std::vector<LineShape> &shape) {
     std::vector<std::string> lines = read_lines("Data.out");
-    ASSERT_EQ(lines.size(), stream.size());
+    EXPECT_EQ(lines.size(), shape.size());
+    if (lines.size() != shape.size()) return -1;
     const std::regex line_format(
         R"(^(\d{3}) ([01]{8}) (\d{3,}) (\d{3})(?:<<<< (\d+))?(?: \(OUT-(\d{3})\) )?(-{18})?$)");
     uint32_t sum = 0;
     int separators = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "line " << i + 1 << ": " << lines[i]);
         std::smatch field;
-        ASSERT_TRUE(std::regex_match(lines[i], field, line_format)) << "line " << i + 1;
+        EXPECT_TRUE(std::regex_match(lines[i], field, line_format));
+        if (field.empty()) return -1;
         const LineShape &want = shape[i];
-        ASSERT_EQ(std::stoi(field[1]), stream[i]) << "line " << i + 1;
-        ASSERT_EQ(field[2].str(), bits_of(stream[i])) << "line " << i + 1;
-        ASSERT_EQ(std::stoi(field[3]), want.position) << "line " << i + 1;
-        ASSERT_EQ(std::stoi(field[4]), outdata[i]) << "line " << i + 1;
-        ASSERT_EQ(field[5].matched, want.data) << "line " << i + 1;
-        if (want.data) {
-            sum = (sum + stream[i]) & 0xFFFF;
-            ASSERT_EQ(std::stoul(field[5]), sum) << "line " << i + 1;
+        EXPECT_EQ(std::stoi(field[1]), indata[i]);
+        EXPECT_EQ(field[2].str(), bits_of(indata[i]));
+        EXPECT_EQ(std::stoi(field[3]), want.position);
+        EXPECT_EQ(std::stoi(field[4]), outdata[i]);
+        EXPECT_EQ(field[5].matched, want.data);
+        if (want.data && field[5].matched) {
+            sum = (sum + indata[i]) & 0xFFFF;
+            EXPECT_EQ(std::stoul(field[5]), sum);
         }
-        ASSERT_EQ(field[6].matched ? std::stoi(field[6]) : -1, want.note) << "line " << i + 1;
-        ASSERT_EQ(field[7].matched, want.separator) << "line " << i + 1;
+        EXPECT_EQ(field[6].matched ? std::stoi(field[6]) : -1, want.note);
+        EXPECT_EQ(field[7].matched, want.separator);
         separators += field[7].matched ? 1 : 0;
+        if (testing::Test::HasFailure()) return -1;
     }
-    // 2 commands, 9 x (header, field, checksum, status), empty header and checksum, print.
-    EXPECT_EQ(separators, 2 + 9 * 4 + 2 + 1);
-    EXPECT_GT(sum, 0u);
+    return separators;
+}
+
+GameBoyOptions camera(int prints) {
+    GameBoyOptions options;
+    options.picture = gameboy_test_picture();
+    options.prints = prints;
+    return options;
+}
+
+TEST_F(DumpTest, CameraPrintSessionHasOnePhasePerPacketPart) {
+    std::vector<PacketSpan> packets;
+    gameboy_print_bytes(camera(1), &packets);
+    boot_gameboy(camera(1));
+    run_reception();
+    ASSERT_EQ(stream_length, 5984);
+    ASSERT_EQ(picture_size, 5760);
+
+    dump_stream(stream_length);
+
+    std::vector<LineShape> shape = shape_of(packets, 1, stream_length);
+    int data_lines = 0;
+    for (const LineShape &line : shape) data_lines += line.data ? 1 : 0;
+    // Nine fields of 640 bytes; 0x88 0x33 0x01 inside the tiles stays data.
+    EXPECT_EQ(data_lines, 9 * 640);
+    // Initialise, status, 9 x (header, field, checksum, status), empty header and checksum, print.
+    EXPECT_EQ(expect_dump_shape(shape), 2 + 9 * 4 + 2 + 1);
+}
+
+TEST_F(DumpTest, AFullIndataIsDumpedToItsLastByteMidPacket) {
+    std::vector<PacketSpan> packets;
+    gameboy_print_bytes(camera(1), &packets);
+    // Six prints send 35904 bytes; the reception keeps the first 32000.
+    boot_gameboy(camera(6));
+    run_reception();
+    ASSERT_EQ(stream_length, INDATA_SIZE);
+
+    dump_stream(stream_length);
+
+    std::vector<LineShape> shape = shape_of(packets, 6, stream_length);
+    // The last byte kept is the 74th of a data field.
+    ASSERT_TRUE(shape.back().data);
+    ASSERT_EQ(shape.back().position, 74);
+    EXPECT_EQ(expect_dump_shape(shape), 5 * 41 + 2 + 3 * 4 + 1);
 }
 
 struct EdgeCase {
@@ -196,6 +252,16 @@ TEST_F(DumpTest, EdgeCases) {
           {6, "006 00000110 002 105"},
           {7, "007 00000111 003 106 (OUT-129) "},
           {8, "008 00001000 004 107 (OUT-008) ------------------"}}},
+        {"bytes before a packet misframe it: sync counts only at a phase's start",
+         Bytes{0x00, 0x00} + init,
+         -1,
+         12,
+         {{3, "136 10001000 003 102 (OUT-129) "},
+          {4, "051 00110011 004 103 (OUT-008) ------------------"},
+          {5, "001 00000001 001 104"},
+          {7, "000 00000000 003 106 (OUT-129) "},
+          {11, "000 00000000 003 110 (OUT-129) "},
+          {12, "000 00000000 004 111 (OUT-008) ------------------"}}},
         {"once synchronised, the third byte of a 4-byte phase is a command",
          init + Bytes{0x11, 0x22, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
          -1,
@@ -308,8 +374,36 @@ TEST_F(DumpTest, WritesNothingWhenTheFileCannotBeCreated) {
     // The current directory is gone: no file can be made in it.
     ASSERT_EQ(rmdir(directory.c_str()), 0);
     set_stream({0x88, 0x33, 0x01});
+    testing::internal::CaptureStderr();
     dump_stream(stream_length);
+    std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(file_exists("Data.out"));
+    EXPECT_NE(errors.find("Data.out"), std::string::npos) << errors;
+}
+
+TEST_F(DumpTest, AFailedWriteKeepsTheOldDumpAndSaysSo) {
+    const Bytes old_dump = {'o', 'l', 'd', '\n'};
+    write_file("Data.out", old_dump);
+    set_stream(packet(0x04, repeated(0x11, 2000)));
+    // Files may not grow past 16 KiB; the dump of 2010 bytes needs about 60.
+    struct rlimit previous;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    struct rlimit small = previous;
+    small.rlim_cur = 16384;
+    void (*previous_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStderr();
+    dump_stream(stream_length);
+    std::string errors = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, previous_handler);
+
+    EXPECT_EQ(read_file("Data.out"), old_dump);
+    EXPECT_NE(errors.find("Data.out"), std::string::npos) << errors;
+    // No temporary file is left beside it.
+    std::string listing;
+    run_command("ls -A", &listing);
+    EXPECT_EQ(listing, "Data.out\n");
 }
 
 TEST(FormatBits, WritesEightCharactersBitSevenFirst) {
