@@ -75,7 +75,7 @@ class DumpTest : public ProgramTest {
     }
     void set_stream(const Bytes &stream) {
         ASSERT_LE(stream.size(), size_t(INDATA_SIZE));
-        std::memcpy(indata, stream.data(), stream.size());
+        if (!stream.empty()) std::memcpy(indata, stream.data(), stream.size());
         stream_length = uint16_t(stream.size());
     }
 };
