@@ -48,6 +48,7 @@ struct MachineConfig {
     // quiet (the port listens and the peer has finished) it taps the space
     // bar. Off when keys are scripted.
     bool press_space_when_quiet = true;
+    uint64_t quiet_press_delay_ns = 500'000'000;
     // Console keys come from the terminal when standard input is one.
     bool terminal_keys = false;
 };
@@ -67,7 +68,9 @@ int machine_start(int argc, char **argv);
 int machine_wait_console_key();
 
 // Internal to the machine's backend files.
-void machine_program_step(); // the program's thread is running
+// The program waits for something to happen (for an interrupt, a key,
+// the mouse): it has done all it had to do.
+void machine_program_idle();
 void raise_irq(int irq);
 // An unmasked request not yet taken, or a handler running on some thread.
 bool interrupts_waiting();

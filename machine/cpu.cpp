@@ -57,14 +57,16 @@ void take_pending_interrupts() {
         if (!try_own_cpu()) return; // the owner takes it when it lets go
         int irq = next_irq();
         if (irq >= 0) {
+            // Counted as running before the request goes, so that the
+            // interrupt never looks finished before its handler has run.
+            handlers_running.fetch_add(1);
             request_register.fetch_and(uint8_t(~(1u << irq)));
             service_register.fetch_or(uint8_t(1u << irq));
             InterruptHandler handler = vector_table[0x08 + irq].load();
             ++interrupt_depth;
-            handlers_running.fetch_add(1);
             if (handler != nullptr) handler();
-            handlers_running.fetch_sub(1);
             --interrupt_depth;
+            handlers_running.fetch_sub(1);
         }
         release_cpu();
     }
@@ -89,7 +91,6 @@ void disable_interrupts() {
 
 void enable_interrupts() {
     if (interrupt_depth > 0 || !interrupts_disabled_here) return;
-    machine_program_step();
     interrupts_disabled_here = false;
     release_cpu();
     take_pending_interrupts();

@@ -19,8 +19,7 @@ namespace {
 
 // 1193182 Hz / 65536: the timer's 18.2 Hz.
 constexpr uint64_t TIMER_PERIOD = 54925493;
-constexpr uint64_t QUIET_PRESS_DELAY = 500'000'000;
-constexpr uint64_t QUIET_RELEASE_DELAY = 600'000'000;
+constexpr uint64_t QUIET_KEY_HOLD = 100'000'000;
 
 MachineConfig config;
 std::atomic<bool> booted{false};
@@ -34,21 +33,28 @@ uint64_t quiet_since = NEVER;
 int quiet_step = 0;
 
 // The program's processor stops when the host takes its thread away; a
-// PC's processor never did. Longer than this and the machine's time stops
-// with it, so that the devices do not run ahead of a program that cannot
-// answer them. A cable with a real Game Boy cannot wait.
-constexpr uint64_t PROGRAM_STALL = 100'000;
+// PC's processor never did. So after each action a device waits until the
+// program has done what it had to and waits again (for an interrupt, a key
+// or the mouse), and the time it waits for that does not count as machine
+// time: the devices never run ahead of a program that the host held up.
+// The program then keeps up if it is fast enough on a processor of its
+// own; the benchmark measures how often the devices had to wait. A cable
+// with a real Game Boy cannot wait.
+constexpr uint64_t PROGRAM_WAIT_LIMIT = 20'000'000;
 // Nor does a device act while an interrupt it raised waits for the
 // processor: its next edge would merge with the last one.
 constexpr uint64_t INTERRUPT_WAIT_LIMIT = 50'000'000;
+// Waits shorter than this are not counted as freezes.
+constexpr uint64_t FREEZE_COUNTED = 5'000;
 
 std::chrono::steady_clock::time_point real_epoch;
 std::thread device_thread;
 std::atomic<bool> device_stop{false};
 std::atomic<bool> keys_exhausted{false};
-std::atomic<uint64_t> program_last_step{0};
+std::atomic<uint64_t> program_last_idle{0};
 std::atomic<uint64_t> frozen_time{0};
 std::atomic<uint64_t> freezes{0};
+uint64_t last_device_action = 0; // host time; the device thread's own
 
 uint64_t host_now() {
     return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -59,13 +65,14 @@ uint64_t host_now() {
 // Machine time in real time: the host's, less the time the machine stood still.
 uint64_t real_now() { return host_now() - frozen_time.load(std::memory_order_relaxed); }
 
-// Waits while the program's thread is not running, or an interrupt waits
-// for it; the wait does not count as machine time.
+// Waits until the program has been idle since the last action and no
+// interrupt waits for it; the wait does not count as machine time.
 void wait_for_program() {
     uint64_t start = host_now();
     auto behind = [start](uint64_t now) {
-        uint64_t last_step = program_last_step.load(std::memory_order_relaxed);
-        if (last_step < now && now - last_step > PROGRAM_STALL) return true;
+        if (program_last_idle.load(std::memory_order_relaxed) < last_device_action &&
+            now - start < PROGRAM_WAIT_LIMIT)
+            return true;
         return interrupts_waiting() && now - start < INTERRUPT_WAIT_LIMIT;
     };
     if (!behind(start)) return;
@@ -77,8 +84,9 @@ void wait_for_program() {
             _mm_pause();
         now = host_now();
     }
-    frozen_time.fetch_add(host_now() - start, std::memory_order_relaxed);
-    freezes.fetch_add(1, std::memory_order_relaxed);
+    uint64_t waited = host_now() - start;
+    frozen_time.fetch_add(waited, std::memory_order_relaxed);
+    if (waited >= FREEZE_COUNTED) freezes.fetch_add(1, std::memory_order_relaxed);
 }
 
 uint64_t next_key_time() {
@@ -93,9 +101,9 @@ uint64_t next_quiet_key_time(uint64_t now) {
     if (quiet_step == 0) {
         if (!quiet) return NEVER;
         if (quiet_since == NEVER) quiet_since = now;
-        return quiet_since + QUIET_PRESS_DELAY;
+        return quiet_since + config.quiet_press_delay_ns;
     }
-    if (quiet_step == 1) return quiet_since + QUIET_RELEASE_DELAY;
+    if (quiet_step == 1) return quiet_since + config.quiet_press_delay_ns + QUIET_KEY_HOLD;
     if (!wire_listening()) {
         quiet_step = 0;
         quiet_since = NEVER;
@@ -113,18 +121,28 @@ void press_scripted_key() {
     if (++next_key == config.keys.size()) keys_exhausted = true;
 }
 
-// Runs whatever is due at `now`; returns the time of the next event.
-uint64_t run_due_events(uint64_t now) {
+// Runs whatever is due at `now`; returns the time of the next event and
+// sets *acted when something happened.
+uint64_t run_due_events(uint64_t now, bool *acted) {
+    *acted = false;
     if (now >= next_timer_tick) {
         next_timer_tick += TIMER_PERIOD;
         raise_irq(0);
+        *acted = true;
     }
-    if (next_key_time() <= now) press_scripted_key();
-    if (next_quiet_key_time(now) <= now) press_quiet_key();
+    if (next_key_time() <= now) {
+        press_scripted_key();
+        *acted = true;
+    }
+    if (next_quiet_key_time(now) <= now) {
+        press_quiet_key();
+        *acted = true;
+    }
     uint64_t peer_time = config.peer ? config.peer->next_action_time(now) : NEVER;
     if (peer_time <= now) {
         config.peer->act(now);
         peer_time = config.peer->next_action_time(now);
+        *acted = true;
     }
     return std::min({next_timer_tick, next_key_time(), next_quiet_key_time(now), peer_time});
 }
@@ -162,7 +180,9 @@ void run_device_thread() {
     while (!device_stop.load(std::memory_order_relaxed)) {
         wait_for_program();
         uint64_t now = real_now();
-        uint64_t next = run_due_events(now);
+        bool acted = false;
+        uint64_t next = run_due_events(now, &acted);
+        if (acted) last_device_action = host_now();
         uint64_t after = real_now();
         if (next > after + 2'000'000)
             std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -201,7 +221,8 @@ void machine_boot(MachineConfig new_config) {
     parallel_port_reset();
     bios_install_vectors();
     real_epoch = std::chrono::steady_clock::now();
-    program_last_step = 0;
+    program_last_idle = 0;
+    last_device_action = 0;
     frozen_time = 0;
     freezes = 0;
     booted = true;
@@ -225,15 +246,15 @@ uint64_t machine_time() { return config.realtime ? real_now() : virtual_now; }
 
 LinkPeer *machine_peer() { return booted ? config.peer.get() : nullptr; }
 
-void machine_program_step() {
-    if (config.realtime) program_last_step.store(host_now(), std::memory_order_relaxed);
+void machine_program_idle() {
+    if (config.realtime) program_last_idle.store(host_now(), std::memory_order_relaxed);
 }
 
 uint64_t machine_freezes() { return freezes.load(); }
 
 void wait_for_interrupt() {
     if (config.realtime) {
-        machine_program_step();
+        machine_program_idle();
         _mm_pause();
         return;
     }
