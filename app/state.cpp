@@ -35,6 +35,11 @@ InterruptHandler saved_link_vector = nullptr;
 AlbumEntry album[ALBUM_SLOTS] = {};
 int16_t album_count = 0;
 
+int16_t current_slot = 0;
+uint8_t export_format = 0;
+uint8_t export_region = 0;
+int16_t slider_value[SLIDER_COUNT] = {30, 0, 0, 32};
+
 uint8_t knob_save[4][40] = {};
 uint8_t magnifier_save[169] = {};
 

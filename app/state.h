@@ -48,6 +48,13 @@ struct AlbumEntry {
 extern AlbumEntry album[ALBUM_SLOTS];
 extern int16_t album_count;
 
+// Main screen state read by the EXPORT and PRINT commands.
+extern int16_t current_slot;
+extern uint8_t export_format;
+extern uint8_t export_region;
+constexpr int SLIDER_COUNT = 4;
+extern int16_t slider_value[SLIDER_COUNT];
+
 extern uint8_t knob_save[4][40];
 extern uint8_t magnifier_save[169];
 

@@ -51,11 +51,16 @@ struct MachineConfig {
     uint64_t quiet_press_delay_ns = 500'000'000;
     // Console keys come from the terminal when standard input is one.
     bool terminal_keys = false;
+    // The printer's sheets as PNG files (machine/printer.h) and the port
+    // log (machine/port_log.h); "" for none.
+    std::string printer_output;
+    std::string port_log;
 };
 
 void machine_boot(MachineConfig config);
 void machine_shutdown();
 uint64_t machine_time();
+bool machine_realtime();
 LinkPeer *machine_peer();
 // How often real time stood still while the host held up the program.
 uint64_t machine_freezes();

@@ -16,7 +16,16 @@ static void report(const FileReplacement *file, const char *what, int error) {
 bool replace_begin(FileReplacement *file, const char *name, const char *mode) {
     file->stream = nullptr;
     std::snprintf(file->name, sizeof file->name, "%s", name);
-    std::snprintf(file->temp_name, sizeof file->temp_name, ".%s.XXXXXX", name);
+    if (std::strlen(name) >= sizeof file->name) {
+        report(file, "create", ENAMETOOLONG);
+        return false;
+    }
+    // The temporary file lies in the same directory, so the rename stays
+    // within one file system.
+    const char *slash = std::strrchr(name, '/');
+    int directory_length = slash == nullptr ? 0 : int(slash - name + 1);
+    std::snprintf(file->temp_name, sizeof file->temp_name, "%.*s.%s.XXXXXX", directory_length, name,
+                  name + directory_length);
     int descriptor = mkstemp(file->temp_name);
     if (descriptor < 0) {
         report(file, "create", errno);
@@ -50,7 +59,12 @@ bool replace_commit(FileReplacement *file) {
         return false;
     }
     // The rename itself reaches the disk with the directory.
-    int directory = open(".", O_RDONLY | O_DIRECTORY);
+    char directory_name[sizeof file->name];
+    const char *slash = std::strrchr(file->name, '/');
+    std::snprintf(directory_name, sizeof directory_name, "%.*s",
+                  slash == nullptr ? 1 : int(slash - file->name + 1),
+                  slash == nullptr ? "." : file->name);
+    int directory = open(directory_name, O_RDONLY | O_DIRECTORY);
     if (directory >= 0) {
         fsync(directory);
         close(directory);

@@ -8,12 +8,13 @@
 
 struct FileReplacement {
     FILE *stream;
-    char name[64];
-    char temp_name[96];
+    char name[1024];
+    char temp_name[1040];
 };
 
-// Opens the temporary file with fopen's mode ("w+b", "w"). Returns false,
-// with the reason on the console's error stream, when it cannot.
+// Opens the temporary file with fopen's mode ("w+b", "w"), beside the file
+// named (a path may lead to another directory). Returns false, with the
+// reason on the console's error stream, when it cannot.
 bool replace_begin(FileReplacement *file, const char *name, const char *mode);
 // Flushes, syncs and renames over the old file. On any error the old file
 // stays, the temporary one is removed and the reason is reported.

@@ -14,6 +14,8 @@
 #include "machine/backend.h"
 #include "machine/interrupts.h"
 #include "machine/keyboard.h"
+#include "machine/port_log.h"
+#include "machine/printer.h"
 
 namespace {
 
@@ -219,6 +221,8 @@ void machine_boot(MachineConfig new_config) {
     pic_reset();
     bios_reset();
     parallel_port_reset();
+    printer_reset(config.printer_output);
+    port_log_open(config.port_log);
     bios_install_vectors();
     real_epoch = std::chrono::steady_clock::now();
     program_last_idle = 0;
@@ -239,10 +243,13 @@ void machine_shutdown() {
         device_thread.join();
     }
     if (config.peer) config.peer->stop();
+    port_log_close();
     booted = false;
 }
 
 uint64_t machine_time() { return config.realtime ? real_now() : virtual_now; }
+
+bool machine_realtime() { return booted && config.realtime; }
 
 LinkPeer *machine_peer() { return booted ? config.peer.get() : nullptr; }
 

@@ -23,7 +23,10 @@ const char USAGE[] =
     "        exec:COMMAND  an external program speaking the link protocol\n"
     "        none          nothing on the cable\n"
     "  FILE: lines 'MS press KEY', 'MS release KEY' or 'MS tap KEY', KEY being\n"
-    "        space, enter, esc or a scan code such as 0x1e\n";
+    "        space, enter, esc or a scan code such as 0x1e\n"
+    "  --printer-output FILE  each sheet of the printer on the cable as a PNG:\n"
+    "                         FILE-1.png, FILE-2.png, ... for FILE.png\n"
+    "  --port-log FILE        every data register write, 'VALUE COUNT' per run\n";
 
 int fail(const std::string &message) {
     std::fprintf(stderr, "pixor: %s\n", message.c_str());
@@ -147,6 +150,9 @@ int machine_start(int argc, char **argv) {
             link = option.substr(7);
         } else if (option == "--script") {
             if (!value(&script)) return fail("--script needs a file");
+        } else if (option == "--printer-output" || option == "--port-log") {
+            std::string *file = option == "--port-log" ? &config.port_log : &config.printer_output;
+            if (!value(file) || file->empty()) return fail(option + " needs a file");
         } else if (option == "--help" || option == "-h") {
             std::fputs(USAGE, stdout);
             std::exit(0);

@@ -1,8 +1,12 @@
 // The parallel port's registers, and the cable behind them.
 #include <atomic>
+#include <chrono>
+#include <immintrin.h>
 
 #include "machine/backend.h"
 #include "machine/parallel_port.h"
+#include "machine/port_log.h"
+#include "machine/printer.h"
 
 namespace {
 
@@ -25,7 +29,9 @@ uint8_t parallel_port_read(uint16_t port) {
     case LPT1_DATA_PORT:
         return data_register.load();
     case LPT1_STATUS_PORT:
-        return uint8_t(0x07 | (serial_in_high.load() ? LPT_STATUS_PAPER_END : 0) |
+        // Pin 12 is high while the Game Boy or the printer drives it high.
+        return uint8_t(0x07 |
+                       (serial_in_high.load() || printer_serial_out() ? LPT_STATUS_PAPER_END : 0) |
                        (ack_high.load() ? LPT_STATUS_ACK : 0));
     default:
         return uint8_t(control_register.load() | 0xC0);
@@ -34,10 +40,21 @@ uint8_t parallel_port_read(uint16_t port) {
 
 void parallel_port_write(uint16_t port, uint8_t value) {
     switch (port) {
-    case LPT1_DATA_PORT:
+    case LPT1_DATA_PORT: {
+        // An OUT to the port took about a microsecond on the PC, and
+        // bit_delay counts on it: in real time no write takes less.
+        auto start = std::chrono::steady_clock::now();
         data_register.store(value);
+        port_log_write(value);
+        printer_data_register(value);
         if (LinkPeer *peer = machine_peer()) peer->data_written(value);
+        if (machine_realtime()) {
+            machine_program_step();
+            while (std::chrono::steady_clock::now() - start < std::chrono::microseconds(1))
+                _mm_pause();
+        }
         break;
+    }
     case LPT1_CONTROL_PORT:
         control_register.store(uint8_t(value & 0x3F));
         break;

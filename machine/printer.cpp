@@ -1,0 +1,333 @@
+// The simulated Game Boy Printer (machine/printer.h).
+#include "machine/printer.h"
+
+#include <atomic>
+#include <csetjmp>
+#include <cstring>
+#include <mutex>
+#include <png.h>
+
+#include "machine/console.h"
+#include "machine/files.h"
+
+namespace {
+
+constexpr uint8_t CLOCK_BIT = 0x04;
+constexpr uint8_t DATA_BIT = 0x08;
+constexpr uint8_t ALIVE = 0x81;
+constexpr uint8_t STATUS_CHECKSUM_ERROR = 0x01;
+constexpr uint8_t STATUS_PRINTING = 0x02;
+constexpr uint8_t STATUS_FULL = 0x04;
+constexpr uint8_t STATUS_UNPRINTED = 0x08;
+constexpr uint8_t STATUS_PACKET_ERROR = 0x10;
+constexpr int TILE_ROW_BYTES = 320;
+// Enough for any test or script; a run that prints more keeps printing.
+constexpr size_t KEPT_PACKETS = 65536;
+constexpr size_t KEPT_SHEETS = 256;
+
+enum class Phase { sync_first, sync_second, header, data, checksum, answer };
+
+// Everything below is touched by whichever thread writes the data register
+// (the program's, or the device thread's link handler), under the lock.
+std::mutex lock;
+std::string output_name;
+int prints = 0;
+uint8_t last_register = 0;
+uint8_t shift = 0;
+int bit_count = 0;
+std::atomic<bool> serial_out{false};
+Phase phase = Phase::sync_first;
+int position = 0;
+uint8_t header[4];
+uint16_t length = 0;
+uint16_t sum = 0;
+uint16_t checksum = 0;
+std::vector<uint8_t> data;
+uint8_t answer[2];
+uint64_t skipped = 0;
+uint64_t bytes_received = 0;
+uint64_t packet_number = 0;
+bool packet_kept = false;
+std::vector<uint8_t> job;
+bool job_full = false;
+std::vector<PrinterPacket> packets;
+std::vector<PrinterSheet> sheets;
+
+void add_to_job(uint8_t byte) {
+    if (job.size() < JOB_LIMIT)
+        job.push_back(byte);
+    else
+        job_full = true;
+}
+
+// Run-length coding of the data field: a byte c below 0x80 is followed by
+// c + 1 bytes as they are; from 0x80 on, by one byte repeated c - 0x80 + 2
+// times.
+void add_compressed(const std::vector<uint8_t> &field) {
+    size_t i = 0;
+    while (i < field.size()) {
+        uint8_t control = field[i++];
+        if (control < 0x80) {
+            for (int n = 0; n <= control && i < field.size(); ++n) add_to_job(field[i++]);
+        } else if (i < field.size()) {
+            uint8_t byte = field[i++];
+            for (int n = 0; n < control - 0x80 + 2; ++n) add_to_job(byte);
+        }
+    }
+}
+
+std::string sheet_file_name(int number) {
+    std::string name = output_name;
+    size_t slash = name.rfind('/');
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+        dot == (slash == std::string::npos ? 0 : slash + 1))
+        dot = name.size();
+    return name.substr(0, dot) + "-" + std::to_string(number) + name.substr(dot);
+}
+
+void png_failed(png_structp png, png_const_charp message) {
+    console_error("pixor: printer: PNG: %s\n", message);
+    std::longjmp(png_jmpbuf(png), 1);
+}
+
+void png_warned(png_structp, png_const_charp) {}
+
+// Only plain locals here: libpng leaves by longjmp on an error.
+bool encode_png(FILE *stream, png_bytepp rows, int height, png_textp text, int text_count) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, stream);
+    png_set_IHDR(png, info, PRINTER_WIDTH, png_uint_32(height), 8, PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_text(png, info, text, text_count);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool write_sheet(const PrinterSheet &sheet, const std::string &name) {
+    int height = int(sheet.shades.size()) / PRINTER_WIDTH;
+    std::vector<uint8_t> grey(sheet.shades.size());
+    for (size_t i = 0; i < grey.size(); ++i) grey[i] = uint8_t(255 - 85 * sheet.shades[i]);
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) rows[size_t(y)] = grey.data() + y * PRINTER_WIDTH;
+    char values[4][8];
+    std::snprintf(values[0], sizeof values[0], "%u", unsigned(sheet.sheets));
+    std::snprintf(values[1], sizeof values[1], "0x%02X", unsigned(sheet.margins));
+    std::snprintf(values[2], sizeof values[2], "0x%02X", unsigned(sheet.palette));
+    std::snprintf(values[3], sizeof values[3], "0x%02X", unsigned(sheet.exposure));
+    const char *keys[4] = {"Sheets", "Margins", "Palette", "Exposure"};
+    png_text text[4];
+    std::memset(text, 0, sizeof text);
+    for (int i = 0; i < 4; ++i) {
+        text[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        text[i].key = const_cast<char *>(keys[i]);
+        text[i].text = values[i];
+    }
+    FileReplacement file;
+    if (!replace_begin(&file, name.c_str(), "wb")) return false;
+    if (!encode_png(file.stream, rows.data(), height, text, 4)) {
+        replace_abandon(&file);
+        return false;
+    }
+    return replace_commit(&file);
+}
+
+void print_job(uint8_t sheet_count, uint8_t margins, uint8_t palette, uint8_t exposure) {
+    PrinterSheet sheet;
+    sheet.tiles = job;
+    sheet.sheets = sheet_count;
+    sheet.margins = margins;
+    sheet.palette = palette;
+    sheet.exposure = exposure;
+    sheet.top_lines = (margins >> 4) * MARGIN_LINES;
+    sheet.bottom_lines = (margins & 0x0F) * MARGIN_LINES;
+    sheet.picture_lines = int((job.size() + TILE_ROW_BYTES - 1) / TILE_ROW_BYTES) * 8;
+    int lines = sheet.top_lines + sheet.picture_lines + sheet.bottom_lines;
+    sheet.shades.assign(size_t(lines) * PRINTER_WIDTH, 0);
+    for (int y = 0; y < sheet.picture_lines; ++y)
+        for (int x = 0; x < PRINTER_WIDTH; ++x) {
+            size_t at = size_t((y / 8) * TILE_ROW_BYTES + (x / 8) * 16 + (y % 8) * 2);
+            uint8_t low = at < job.size() ? job[at] : 0;
+            uint8_t high = at + 1 < job.size() ? job[at + 1] : 0;
+            int bit = 7 - x % 8;
+            int colour = ((low >> bit) & 1) | ((high >> bit) & 1) << 1;
+            sheet.shades[size_t(sheet.top_lines + y) * PRINTER_WIDTH + size_t(x)] =
+                uint8_t((palette >> (2 * colour)) & 3);
+        }
+    int number = ++prints;
+    if (!output_name.empty()) {
+        std::string name = sheet_file_name(number);
+        if (lines == 0)
+            console_error("pixor: printer: print %d is blank, no paper fed: %s not written\n",
+                          number, name.c_str());
+        else if (write_sheet(sheet, name))
+            sheet.file = name;
+    }
+    if (sheets.size() < KEPT_SHEETS) sheets.push_back(std::move(sheet));
+}
+
+// Carries out a packet whose checksum has arrived; returns its status.
+uint8_t carry_out() {
+    uint8_t command = header[0];
+    uint8_t status = 0;
+    if (checksum != sum) {
+        console_error("pixor: printer: packet %llu (command 0x%02X, %u data bytes): checksum "
+                      "0x%04X received, the bytes add up to 0x%04X\n",
+                      static_cast<unsigned long long>(packet_number), unsigned(command),
+                      unsigned(length), unsigned(checksum), unsigned(sum));
+        status |= STATUS_CHECKSUM_ERROR;
+    } else if (command == 0x01 || command == 0x08) {
+        job.clear();
+        job_full = false;
+    } else if (command == 0x04) {
+        if (header[1] & 1)
+            add_compressed(data);
+        else
+            for (uint8_t byte : data) add_to_job(byte);
+    } else if (command == 0x02) {
+        if (length >= 4) {
+            print_job(data[0], data[1], data[2], data[3]);
+            job.clear();
+            job_full = false;
+            status |= STATUS_PRINTING;
+        } else {
+            status |= STATUS_PACKET_ERROR;
+        }
+    } else if (command != 0x0F) {
+        status |= STATUS_PACKET_ERROR;
+    }
+    if (!job.empty()) status |= STATUS_UNPRINTED;
+    if (job_full) status |= STATUS_FULL;
+    return status;
+}
+
+void take_byte(uint8_t byte) {
+    ++bytes_received;
+    switch (phase) {
+    case Phase::sync_first:
+        if (byte == 0x88)
+            phase = Phase::sync_second;
+        else
+            ++skipped;
+        break;
+    case Phase::sync_second:
+        if (byte == 0x33) {
+            if (skipped != 0)
+                console_error("pixor: printer: %llu bytes before packet %llu were not part "
+                              "of a packet\n",
+                              static_cast<unsigned long long>(skipped),
+                              static_cast<unsigned long long>(packet_number + 1));
+            skipped = 0;
+            ++packet_number;
+            phase = Phase::header;
+            position = 0;
+            sum = 0;
+            data.clear();
+        } else {
+            // A repeated 0x88 may still be the start of the sync pair.
+            skipped += byte == 0x88 ? 1 : 2;
+            if (byte != 0x88) phase = Phase::sync_first;
+        }
+        break;
+    case Phase::header:
+        header[position++] = byte;
+        sum = uint16_t(sum + byte);
+        if (position == 4) {
+            length = uint16_t(header[2] | header[3] << 8);
+            phase = length != 0 ? Phase::data : Phase::checksum;
+            position = 0;
+        }
+        break;
+    case Phase::data:
+        data.push_back(byte);
+        sum = uint16_t(sum + byte);
+        if (data.size() == length) phase = Phase::checksum;
+        break;
+    case Phase::checksum:
+        if (position++ == 0) {
+            checksum = byte;
+            break;
+        }
+        checksum = uint16_t(checksum | byte << 8);
+        answer[0] = ALIVE;
+        answer[1] = carry_out();
+        packet_kept = packets.size() < KEPT_PACKETS;
+        if (packet_kept)
+            packets.push_back({header[0], header[1], length, checksum, sum, answer[1], {0, 0}, 0});
+        phase = Phase::answer;
+        position = 0;
+        break;
+    case Phase::answer:
+        if (packet_kept) {
+            packets.back().after_checksum[position] = byte;
+            packets.back().after_count = position + 1;
+        }
+        if (++position == 2) phase = Phase::sync_first;
+        break;
+    }
+}
+
+} // namespace
+
+void printer_reset(const std::string &output) {
+    std::lock_guard<std::mutex> guard(lock);
+    output_name = output;
+    prints = 0;
+    last_register = 0;
+    shift = 0;
+    bit_count = 0;
+    serial_out = false;
+    phase = Phase::sync_first;
+    position = 0;
+    skipped = 0;
+    bytes_received = 0;
+    packet_number = 0;
+    packet_kept = false;
+    job.clear();
+    job_full = false;
+    data.clear();
+    packets.clear();
+    sheets.clear();
+}
+
+void printer_data_register(uint8_t value) {
+    std::lock_guard<std::mutex> guard(lock);
+    bool rising = (value & CLOCK_BIT) && !(last_register & CLOCK_BIT);
+    bool falling = !(value & CLOCK_BIT) && (last_register & CLOCK_BIT);
+    last_register = value;
+    if (falling) serial_out = phase == Phase::answer && ((answer[position] >> (7 - bit_count)) & 1);
+    if (!rising) return;
+    shift = uint8_t(shift << 1 | ((value & DATA_BIT) ? 1 : 0));
+    if (++bit_count < 8) return;
+    bit_count = 0;
+    take_byte(shift);
+}
+
+bool printer_serial_out() {
+    return serial_out.load();
+}
+
+std::vector<PrinterPacket> printer_packets() {
+    std::lock_guard<std::mutex> guard(lock);
+    return packets;
+}
+
+std::vector<PrinterSheet> printer_sheets() {
+    std::lock_guard<std::mutex> guard(lock);
+    return sheets;
+}
+
+uint64_t printer_bytes_received() {
+    std::lock_guard<std::mutex> guard(lock);
+    return bytes_received;
+}

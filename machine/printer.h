@@ -1,0 +1,78 @@
+// A Game Boy Printer on the cable, beside the Game Boy: the second device
+// of the parallel port, on other pins.
+//
+// Pin 4 (data register bit 2) is its clock in, pin 5 (bit 3) its serial
+// in; its serial out drives pin 12 (status bit 5) together with the Game
+// Boy's. It takes a bit at every rising clock edge, most significant bit
+// first, and bytes are framed by counting bits from boot. At every falling
+// edge it puts the next bit of its answer on pin 12, so that the sender
+// reads it at the rising edge that follows.
+//
+// Packets: 0x88 0x33, command, compression flag, 16-bit length (low byte
+// first), data, checksum (the 16-bit sum of command to last data byte, low
+// byte first), then two bytes during which the printer answers 0x81 and its
+// status. Bytes before a sync pair are skipped. Status bits answered:
+//   0x01 the packet's checksum is wrong (its command is not carried out)
+//   0x02 printing: the packet started a print
+//   0x04 the job memory is full (JOB_LIMIT bytes; more data is dropped)
+//   0x08 tile data received and not yet printed
+//   0x10 unknown command, or a print packet without its 4 data bytes
+// Commands: 0x01 initialise (forgets the job), 0x04 data (tiles, run-length
+// decoded when the flag is 1; length 0 ends the picture), 0x0F status,
+// 0x08 break (forgets the job), 0x02 print: sheets, margins (high nibble
+// top, low nibble bottom), palette, exposure.
+//
+// A print renders the job's tiles, 20 to a tile row, as a sheet 160 pixels
+// wide: the top margin, the picture (every tile row received), the bottom
+// margin, each margin unit MARGIN_LINES lines of blank paper. Colour c
+// prints as shade (palette >> 2c) & 3, 0 white to 3 black. The exposure
+// and the sheet count are noted, not applied. The job is then forgotten.
+//
+// Every packet with a wrong checksum is reported on the error stream.
+// The machine's backend, tests and benchmarks use this header; the program
+// only writes the data register.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int PRINTER_WIDTH = 160;
+constexpr int MARGIN_LINES = 16;
+constexpr size_t JOB_LIMIT = 65536;
+
+// A packet as the printer took it.
+struct PrinterPacket {
+    uint8_t command;
+    uint8_t compression;
+    uint16_t length;
+    uint16_t checksum; // as received
+    uint16_t sum;      // as the printer added it up
+    uint8_t status;    // the second answer byte
+    // What the sender sent during the two answer bytes, and how many of
+    // them came (fewer when the sender stopped).
+    uint8_t after_checksum[2];
+    int after_count;
+};
+
+struct PrinterSheet {
+    std::vector<uint8_t> tiles; // the job's tile data as received
+    uint8_t sheets, margins, palette, exposure;
+    int top_lines, picture_lines, bottom_lines;
+    // PRINTER_WIDTH x (top + picture + bottom lines) shades, row by row.
+    std::vector<uint8_t> shades;
+    std::string file; // the PNG written, empty when none
+};
+
+// At boot: forgets every packet, sheet and job. output names the PNG files
+// of the sheets ("" for none): "sheet.png" gives "sheet-1.png",
+// "sheet-2.png", ... one per print.
+void printer_reset(const std::string &output);
+// Every data register write.
+void printer_data_register(uint8_t value);
+// The level the printer drives on pin 12.
+bool printer_serial_out();
+
+std::vector<PrinterPacket> printer_packets();
+std::vector<PrinterSheet> printer_sheets();
+uint64_t printer_bytes_received();
