@@ -49,7 +49,6 @@ void parallel_port_write(uint16_t port, uint8_t value) {
         printer_data_register(value);
         if (LinkPeer *peer = machine_peer()) peer->data_written(value);
         if (machine_realtime()) {
-            machine_program_step();
             while (std::chrono::steady_clock::now() - start < std::chrono::microseconds(1))
                 _mm_pause();
         }
