@@ -28,8 +28,8 @@ constexpr double KEPT_PACE = 0.9;
 struct Outcome {
     bool exact = true;
     double nominal_pulses_per_second = 0; // bits and byte gaps as scheduled
-    double pulses_per_second = 0; // over machine time
-    double running_share = 0;     // machine time over wall time: 1 when never frozen
+    double pulses_per_second = 0;         // over machine time
+    double running_share = 0;             // machine time over wall time: 1 when never frozen
     uint64_t freezes = 0;
 };
 
@@ -149,8 +149,9 @@ int main(int argc, char **argv) {
         report(GAME_BOY_CLOCK * multiple, outcome);
         if (passed(outcome)) best = GAME_BOY_CLOCK * multiple;
     }
-    std::printf("highest clock passed with 100 prints: %u Hz = %ux the Game Boy's %u Hz (goal 64x)\n",
-                best, best / GAME_BOY_CLOCK, GAME_BOY_CLOCK);
+    std::printf(
+        "highest clock passed with 100 prints: %u Hz = %ux the Game Boy's %u Hz (goal 64x)\n", best,
+        best / GAME_BOY_CLOCK, GAME_BOY_CLOCK);
     release_buffers();
     return best >= GAME_BOY_CLOCK * 64 ? 0 : 1;
 }

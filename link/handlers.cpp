@@ -9,7 +9,9 @@ constexpr uint8_t IRQ7_MASK_BIT = 0x80;
 constexpr uint8_t PORT_IRQ_ENABLE = 0x10;
 constexpr uint8_t GAME_BOY_DATA_BIT = 0x20;
 
-void set_link_idle() { outb(data_port, 0); }
+void set_link_idle() {
+    outb(data_port, 0);
+}
 
 void install_link_handlers() {
     disable_interrupts();

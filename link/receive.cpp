@@ -66,8 +66,8 @@ void receive_picture(uint8_t live) {
                         live_column = int16_t(live_column + 8);
                         if (live_column == 160) {
                             live_column = 0;
-                            live_row_top = live_row_top >= 168 ? int16_t(VIEW_TOP)
-                                                               : int16_t(live_row_top + 8);
+                            live_row_top =
+                                live_row_top >= 168 ? int16_t(VIEW_TOP) : int16_t(live_row_top + 8);
                         }
                     }
                     pair_count = 0;
