@@ -38,7 +38,7 @@ void load_pcx_screen(const char *name, uint16_t width, uint16_t height, uint8_t 
     long row = 0;
     auto store = [&](uint8_t value) {
         long offset = row * SCREEN_WIDTH + column;
-        if (offset < SCREEN_BYTES) screen[offset] = value;
+        if (row < height && offset < SCREEN_BYTES) screen[offset] = value;
         if (++column >= width) {
             column = 0;
             ++row;
