@@ -42,11 +42,12 @@ class ScreenTest : public ProgramTest {
         ProgramTest::TearDown();
     }
     static uint8_t at(int x, int y) { return screen[x + SCREEN_WIDTH * y]; }
-    // A copy of the whole screen, to compare with after an operation.
-    static std::vector<uint8_t> snapshot() {
-        return std::vector<uint8_t>(screen, screen + SCREEN_BYTES);
-    }
 };
+
+// A copy of the whole screen, to compare with after an operation.
+inline std::vector<uint8_t> snapshot() {
+    return std::vector<uint8_t>(screen, screen + SCREEN_BYTES);
+}
 
 // The pixels of the screen that differ from a reference, as "(x, y)" text
 // for failure messages; empty when they agree.
