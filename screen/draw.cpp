@@ -21,10 +21,16 @@ void draw_digit(int8_t digit, int16_t x, int16_t y) {
     if (digit >= 0 && digit <= 9) draw_sprite(x, y, sprite_digit[digit]);
 }
 
+// A place value outside 0 to 9 (from a value outside 0 to 999) must not
+// wrap into a digit on its way to 8 bits.
+static int8_t digit_of(int place_value) {
+    return place_value >= 0 && place_value <= 9 ? int8_t(place_value) : int8_t(-1);
+}
+
 void draw_number(int16_t value, int16_t x, int16_t y) {
-    draw_digit(int8_t(value / 100), x, y);
-    draw_digit(int8_t(value / 10 % 10), int16_t(x + 4), y);
-    draw_digit(int8_t(value % 10), int16_t(x + 8), y);
+    draw_digit(digit_of(value / 100), x, y);
+    draw_digit(digit_of(value / 10 % 10), int16_t(x + 4), y);
+    draw_digit(digit_of(value % 10), int16_t(x + 8), y);
 }
 
 void copy_rect(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t restore,

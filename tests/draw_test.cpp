@@ -234,8 +234,8 @@ TEST_F(DrawTest, NumbersShowThreeDigitsWithLeadingZeros) {
         int value;
         const char *shown; // "-" for a digit that is not drawn
     };
-    const Case cases[] = {{0, "000"},   {7, "007"},   {10, "010"},   {30, "030"}, {63, "063"},
-                          {100, "100"}, {999, "999"}, {1000, "-00"}, {-5, "00-"}};
+    const Case cases[] = {{0, "000"},   {7, "007"},   {10, "010"},   {30, "030"},    {63, "063"},
+                          {100, "100"}, {999, "999"}, {1000, "-00"}, {25600, "-00"}, {-5, "00-"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
         Picture readout(5, "");
