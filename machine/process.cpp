@@ -1,0 +1,12 @@
+#include "machine/process.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "machine/backend.h"
+
+void dos_exit(uint8_t status) {
+    std::fflush(nullptr);
+    machine_shutdown();
+    std::exit(status);
+}
