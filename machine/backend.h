@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "machine/script.h"
+
 constexpr uint64_t NEVER = UINT64_MAX;
 constexpr uint64_t NS_PER_SECOND = 1000000000;
 
 // The cable, as the peer at its other end sees it.
-bool wire_printer_level();          // pin 2, data register bit 0
-void wire_clock_pulse(bool level);  // a clock edge on pin 10, serial out on pin 12
-bool wire_listening();              // control bit 4: the port raises IRQ 7
+bool wire_printer_level();         // pin 2, data register bit 0
+void wire_clock_pulse(bool level); // a clock edge on pin 10, serial out on pin 12
+bool wire_listening();             // control bit 4: the port raises IRQ 7
 
 // Whatever is plugged into the parallel port.
 class LinkPeer {
@@ -55,9 +57,21 @@ struct MachineConfig {
     // log (machine/port_log.h); "" for none.
     std::string printer_output;
     std::string port_log;
+    // The monitor: a window on the host's display, in real time
+    // (machine/display.h). Without it the screen is only captured.
+    bool window = false;
+    bool square_pixels = false;
+    bool fullscreen = false;
+    // The headless user (machine/script.h). A scripted run does what the
+    // steps say and closes the window after the last one; without a
+    // script nobody moves the mouse, so the first time the program reads
+    // it the window closes.
+    bool scripted = false;
+    std::vector<ScriptStep> steps;
 };
 
-void machine_boot(MachineConfig config);
+// Returns false, with the reason in *error, when the window cannot open.
+bool machine_boot(MachineConfig config, std::string *error = nullptr);
 void machine_shutdown();
 uint64_t machine_time();
 bool machine_realtime();
@@ -71,6 +85,16 @@ int machine_start(int argc, char **argv);
 
 // The console's key read (machine/console.h).
 int machine_wait_console_key();
+
+// The user closes the window (machine/power.h): the space bar is held
+// down from then on, so that a reception ends, and console key reads
+// return.
+void machine_request_close();
+// Every mouse driver call: a little machine time passes in virtual time.
+void machine_mouse_call(bool reads_position);
+// The program's thread sleeps on purpose (in the mouse driver or a key
+// wait): not a stall of the host, so machine time goes on.
+void machine_program_idle(bool idle);
 
 // Internal to the machine's backend files.
 // The program waits for something to happen (for an interrupt, a key,

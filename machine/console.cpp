@@ -1,24 +1,49 @@
+// The DOS console: what the program prints goes to the screen through the
+// BIOS teletype and, for the user at the host, to the terminal as well.
+// The error stream goes to the host's standard error only.
 #include "machine/console.h"
 
 #include <cstdio>
+#include <string>
 
 #include "machine/backend.h"
+#include "machine/display.h"
+
+namespace {
+
+int print(FILE *stream, bool on_screen, const char *format, va_list arguments) {
+    va_list copy;
+    va_copy(copy, arguments);
+    int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length < 0) return length;
+    std::string text(size_t(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    text.pop_back();
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+    if (on_screen) video_teletype(text.data(), text.size());
+    return length;
+}
+
+} // namespace
 
 int console_printf(const char *format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    int written = std::vprintf(format, arguments);
+    int written = print(stdout, true, format, arguments);
     va_end(arguments);
-    std::fflush(stdout);
     return written;
 }
 
 int console_error(const char *format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    int written = std::vfprintf(stderr, format, arguments);
+    int written = print(stderr, false, format, arguments);
     va_end(arguments);
     return written;
 }
 
-int console_wait_key() { return machine_wait_console_key(); }
+int console_wait_key() {
+    return machine_wait_console_key();
+}

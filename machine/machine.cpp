@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <immintrin.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <termios.h>
@@ -12,16 +13,23 @@
 #include <unistd.h>
 
 #include "machine/backend.h"
+#include "machine/display.h"
 #include "machine/interrupts.h"
 #include "machine/keyboard.h"
 #include "machine/port_log.h"
 #include "machine/printer.h"
+#include "machine/power.h"
+#include "machine/script.h"
 
 namespace {
 
 // 1193182 Hz / 65536: the timer's 18.2 Hz.
 constexpr uint64_t TIMER_PERIOD = 54925493;
 constexpr uint64_t QUIET_KEY_HOLD = 100'000'000;
+// A key held down repeats its make code, ten times a second.
+constexpr uint64_t TYPEMATIC_PERIOD = 100'000'000;
+// What one call of the mouse driver takes in virtual time.
+constexpr uint64_t MOUSE_CALL_TIME = 250'000;
 
 MachineConfig config;
 std::atomic<bool> booted{false};
@@ -33,6 +41,11 @@ uint64_t next_timer_tick = TIMER_PERIOD;
 size_t next_key = 0;
 uint64_t quiet_since = NEVER;
 int quiet_step = 0;
+uint64_t next_held_space = NEVER;
+
+std::atomic<bool> closed{false};
+std::atomic<bool> program_idle{false};
+bool display_opened = false;
 
 // The program's processor stops when the host takes its thread away; a
 // PC's processor never did. So after each action a device waits until the
@@ -65,14 +78,19 @@ uint64_t host_now() {
 }
 
 // Machine time in real time: the host's, less the time the machine stood still.
-uint64_t real_now() { return host_now() - frozen_time.load(std::memory_order_relaxed); }
+uint64_t real_now() {
+    return host_now() - frozen_time.load(std::memory_order_relaxed);
+}
 
 // Waits until the program has been idle since the last action and no
 // interrupt waits for it; the wait does not count as machine time.
 void wait_for_program() {
     uint64_t start = host_now();
     auto behind = [start](uint64_t now) {
-        if (program_last_idle.load(std::memory_order_relaxed) < last_device_action &&
+        // A program asleep in the mouse driver or a key wait has nothing
+        // left to do.
+        if (!program_idle.load() &&
+            program_last_idle.load(std::memory_order_relaxed) < last_device_action &&
             now - start < PROGRAM_WAIT_LIMIT)
             return true;
         return interrupts_waiting() && now - start < INTERRUPT_WAIT_LIMIT;
@@ -123,50 +141,106 @@ void press_scripted_key() {
     if (++next_key == config.keys.size()) keys_exhausted = true;
 }
 
+// Once the window is closed the space bar is held down for good.
+uint64_t next_held_space_time(uint64_t now) {
+    if (!closed.load()) return NEVER;
+    if (next_held_space == NEVER) next_held_space = now;
+    return next_held_space;
+}
+
+void press_held_space() {
+    keyboard_event(SCAN_SPACE);
+    next_held_space += TYPEMATIC_PERIOD;
+}
+
+// What makes machine time eventful, in the order ties are taken.
+enum Source { TIMER, SCRIPTED_KEY, QUIET_KEY, HELD_SPACE, SCRIPT, PEER, SOURCES };
+
+uint64_t source_time(int source, uint64_t now) {
+    switch (source) {
+    case TIMER:
+        return next_timer_tick;
+    case SCRIPTED_KEY:
+        return next_key_time();
+    case QUIET_KEY:
+        return next_quiet_key_time(now);
+    case HELD_SPACE:
+        return next_held_space_time(now);
+    case SCRIPT:
+        return config.scripted ? script_next_time(now) : NEVER;
+    default:
+        return config.peer ? config.peer->next_action_time(now) : NEVER;
+    }
+}
+
+void run_source(int source, uint64_t now) {
+    switch (source) {
+    case TIMER:
+        next_timer_tick += TIMER_PERIOD;
+        raise_irq(0);
+        break;
+    case SCRIPTED_KEY:
+        press_scripted_key();
+        break;
+    case QUIET_KEY:
+        press_quiet_key();
+        break;
+    case HELD_SPACE:
+        press_held_space();
+        break;
+    case SCRIPT:
+        script_act(now);
+        break;
+    default:
+        config.peer->act(now);
+        break;
+    }
+}
+
+uint64_t next_event(uint64_t now, int *which) {
+    uint64_t best = NEVER;
+    *which = TIMER;
+    for (int source = 0; source < SOURCES; ++source) {
+        uint64_t time = source_time(source, now);
+        if (time < best) {
+            best = time;
+            *which = source;
+        }
+    }
+    return best;
+}
+
 // Runs whatever is due at `now`; returns the time of the next event and
 // sets *acted when something happened.
 uint64_t run_due_events(uint64_t now, bool *acted) {
     *acted = false;
-    if (now >= next_timer_tick) {
-        next_timer_tick += TIMER_PERIOD;
-        raise_irq(0);
-        *acted = true;
-    }
-    if (next_key_time() <= now) {
-        press_scripted_key();
-        *acted = true;
-    }
-    if (next_quiet_key_time(now) <= now) {
-        press_quiet_key();
-        *acted = true;
-    }
-    uint64_t peer_time = config.peer ? config.peer->next_action_time(now) : NEVER;
-    if (peer_time <= now) {
-        config.peer->act(now);
-        peer_time = config.peer->next_action_time(now);
-        *acted = true;
-    }
-    return std::min({next_timer_tick, next_key_time(), next_quiet_key_time(now), peer_time});
+    for (int source = 0; source < SOURCES; ++source)
+        if (source_time(source, now) <= now) {
+            run_source(source, now);
+            *acted = true;
+        }
+    int which;
+    return next_event(now, &which);
 }
 
+// One event per wait, so that the program sees each.
 void advance_virtual_time() {
-    uint64_t peer_time = config.peer ? config.peer->next_action_time(virtual_now) : NEVER;
-    uint64_t key = std::min(next_key_time(), next_quiet_key_time(virtual_now));
-    // One event per wait: the timer first, then keys, then the peer.
-    if (next_timer_tick <= key && next_timer_tick <= peer_time) {
-        virtual_now = next_timer_tick;
-        next_timer_tick += TIMER_PERIOD;
-        raise_irq(0);
-    } else if (key <= peer_time) {
-        virtual_now = std::max(virtual_now, key);
-        if (next_key_time() == key)
-            press_scripted_key();
-        else
-            press_quiet_key();
-    } else {
-        virtual_now = std::max(virtual_now, peer_time);
-        config.peer->act(virtual_now);
+    int which;
+    uint64_t time = next_event(virtual_now, &which);
+    virtual_now = std::max(virtual_now, time);
+    run_source(which, virtual_now);
+}
+
+void pass_virtual_time(uint64_t duration) {
+    uint64_t target = virtual_now + duration;
+    for (;;) {
+        int which;
+        uint64_t time = next_event(virtual_now, &which);
+        if (time > target) break;
+        virtual_now = std::max(virtual_now, time);
+        run_source(which, virtual_now);
     }
+    virtual_now = target;
 }
 
 void try_realtime_priority() {
@@ -186,8 +260,12 @@ void run_device_thread() {
         uint64_t next = run_due_events(now, &acted);
         if (acted) last_device_action = host_now();
         uint64_t after = real_now();
+        // Nothing due for a while: sleep in short spans, so that a change
+        // from another thread (the port starting to listen, a close) is
+        // seen within a few milliseconds.
         if (next > after + 2'000'000)
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            std::this_thread::sleep_for(
+                std::chrono::nanoseconds(std::min<uint64_t>(next - after - 1'000'000, 4'000'000)));
         else
             while (real_now() < next && !device_stop.load(std::memory_order_relaxed)) _mm_pause();
     }
@@ -209,21 +287,42 @@ int read_terminal_key() {
 
 } // namespace
 
-void machine_boot(MachineConfig new_config) {
+bool machine_boot(MachineConfig new_config, std::string *error) {
     config = std::move(new_config);
-    if (!config.keys.empty()) config.press_space_when_quiet = false;
+    // The virtual user stands in only for a user who is not there.
+    if (!config.keys.empty() || config.scripted || config.window)
+        config.press_space_when_quiet = false;
+    if (config.window) config.realtime = true;
     virtual_now = 0;
     next_timer_tick = TIMER_PERIOD;
     next_key = 0;
     quiet_since = NEVER;
     quiet_step = 0;
+    next_held_space = NEVER;
+    closed = false;
+    program_idle = false;
     keys_exhausted = config.keys.empty();
     pic_reset();
     bios_reset();
     parallel_port_reset();
     printer_reset(config.printer_output);
     port_log_open(config.port_log);
+    video_reset();
+    mouse_driver_reset();
     bios_install_vectors();
+    script_start(config.scripted ? &config.steps : nullptr, 0);
+    if (config.window) {
+        std::string reason;
+        DisplayOptions options;
+        options.square_pixels = config.square_pixels;
+        options.fullscreen = config.fullscreen;
+        if (!display_open(options, &reason)) {
+            if (error != nullptr) *error = "cannot open a window: " + reason;
+            config.peer.reset();
+            return false;
+        }
+        display_opened = true;
+    }
     real_epoch = std::chrono::steady_clock::now();
     program_last_idle = 0;
     last_device_action = 0;
@@ -234,6 +333,7 @@ void machine_boot(MachineConfig new_config) {
         device_stop = false;
         device_thread = std::thread(run_device_thread);
     }
+    return true;
 }
 
 void machine_shutdown() {
@@ -242,22 +342,38 @@ void machine_shutdown() {
         device_stop = true;
         device_thread.join();
     }
+    if (display_opened) display_close();
+    display_opened = false;
     if (config.peer) config.peer->stop();
     port_log_close();
     booted = false;
 }
 
-uint64_t machine_time() { return config.realtime ? real_now() : virtual_now; }
+uint64_t machine_time() {
+    return config.realtime ? real_now() : virtual_now;
+}
 
-bool machine_realtime() { return booted && config.realtime; }
+bool machine_realtime() {
+    return booted && config.realtime;
+}
 
-LinkPeer *machine_peer() { return booted ? config.peer.get() : nullptr; }
+LinkPeer *machine_peer() {
+    return booted ? config.peer.get() : nullptr;
+}
 
 void machine_program_idle() {
     if (config.realtime) program_last_idle.store(host_now(), std::memory_order_relaxed);
 }
 
-uint64_t machine_freezes() { return freezes.load(); }
+void machine_program_idle(bool idle) {
+    if (!config.realtime) return;
+    program_last_idle.store(host_now(), std::memory_order_relaxed);
+    program_idle.store(idle);
+}
+
+uint64_t machine_freezes() {
+    return freezes.load();
+}
 
 void wait_for_interrupt() {
     if (config.realtime) {
@@ -268,11 +384,76 @@ void wait_for_interrupt() {
     advance_virtual_time();
 }
 
+void machine_mouse_call(bool reads_position) {
+    if (config.realtime)
+        machine_program_idle();
+    else
+        pass_virtual_time(MOUSE_CALL_TIME);
+    // Nobody moves this mouse: the run is over once the program needs it.
+    if (reads_position && !config.scripted && !config.window) machine_request_close();
+}
+
+void machine_request_close() {
+    if (closed.exchange(true)) return;
+    mouse_host_wake();
+}
+
+bool close_requested() {
+    return closed.load();
+}
+
+namespace {
+
+// The window's keys, or the terminal's when standard input is one; the
+// thread sleeps between looks.
+int wait_window_key() {
+    bool terminal = isatty(STDIN_FILENO) != 0;
+    bool raw_mode = false;
+    termios saved{};
+    if (terminal && tcgetattr(STDIN_FILENO, &saved) == 0) {
+        raw_mode = true;
+        termios raw = saved;
+        raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    } else {
+        terminal = false;
+    }
+    machine_program_idle(true);
+    int key = -1;
+    for (;;) {
+        if (bios_key_ready()) {
+            key = bios_read_key() & 0xFF;
+            break;
+        }
+        if (closed.load()) break;
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (terminal && poll(&input, 1, 5) > 0) {
+            unsigned char byte = 0;
+            if (read(STDIN_FILENO, &byte, 1) == 1) {
+                key = byte;
+                break;
+            }
+            terminal = false;
+        } else if (!terminal) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    machine_program_idle(false);
+    if (raw_mode) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    return key;
+}
+
+} // namespace
+
 int machine_wait_console_key() {
+    if (config.window) return wait_window_key();
     if (config.terminal_keys && isatty(STDIN_FILENO)) return read_terminal_key();
     // Keys come through the BIOS buffer, as long as a scripted key may come.
     while (!bios_key_ready()) {
-        if (keys_exhausted.load()) return -1;
+        bool key_may_come = !keys_exhausted.load() || (config.scripted && !script_finished());
+        if (closed.load() || !key_may_come) return -1;
         wait_for_interrupt();
     }
     return bios_read_key() & 0xFF;

@@ -11,19 +11,34 @@
 #include "machine/backend.h"
 #include "machine/exec_peer.h"
 #include "machine/gameboy.h"
-#include "machine/keyboard.h"
 
 namespace {
 
 const char USAGE[] =
-    "usage: pixor [--headless] [--realtime] [--link PEER] [--script FILE]\n"
+    "usage: pixor [--headless] [--realtime] [--square-pixels] [--fullscreen]\n"
+    "             [--link PEER] [--script FILE]\n"
+    "  Without --headless PIXOR runs in real time in a window (Alt+Enter: full\n"
+    "  screen; closing the window ends the run as QUIT does); with no display\n"
+    "  it runs headless. --headless runs in virtual time with no window, or in\n"
+    "  real time with --realtime. --square-pixels shows 320 x 200 unstretched.\n"
     "  PEER: gameboy[:OPTION=VALUE,...]  a simulated Game Boy (the default)\n"
     "          picture=FILE  tiles to print (default: a built-in test picture)\n"
     "          prints=N clock=HZ gap=US drop=PULSE extra=PULSE\n"
     "        exec:COMMAND  an external program speaking the link protocol\n"
     "        none          nothing on the cable\n"
-    "  FILE: lines 'MS press KEY', 'MS release KEY' or 'MS tap KEY', KEY being\n"
-    "        space, enter, esc or a scan code such as 0x1e\n"
+    "  FILE: the user's steps, one a line ('#' starts a comment):\n"
+    "        move X Y               pointer to screen pixel X 0-319, Y 0-199\n"
+    "        press [left|right]     hold a mouse button (left by default)\n"
+    "        release [left|right]   let it go\n"
+    "        click X Y [left|right] move, press, release\n"
+    "        key press|release|tap NAME   space, enter, esc, a-z, 0-9, f1-f10,\n"
+    "                               up, down, left, right, ... or a scan code 0x1e\n"
+    "        wait prints            until the Game Boy has finished its prints\n"
+    "        wait MS                the next step MS milliseconds later\n"
+    "        screenshot FILE        the screen with the pointer, as PNG\n"
+    "        quit                   close the window\n"
+    "        Steps come 10 ms of machine time apart; a mouse driver call takes\n"
+    "        0.25 ms in virtual time. A script that ends closes the window.\n"
     "  --printer-output FILE  each sheet of the printer on the cable as a PNG:\n"
     "                         FILE-1.png, FILE-2.png, ... for FILE.png\n"
     "  --port-log FILE        every data register write, 'VALUE COUNT' per run\n";
@@ -59,8 +74,8 @@ bool parse_gameboy(const std::string &settings, GameBoyOptions *options, std::st
             options->picture.assign(std::istreambuf_iterator<char>(file), {});
             continue;
         }
-        bool known = key == "prints" || key == "clock" || key == "gap" || key == "drop" ||
-                     key == "extra";
+        bool known =
+            key == "prints" || key == "clock" || key == "gap" || key == "drop" || key == "extra";
         if (!known) {
             *error = "unknown gameboy option '" + item + "'";
             return false;
@@ -84,47 +99,20 @@ bool parse_gameboy(const std::string &settings, GameBoyOptions *options, std::st
     return true;
 }
 
-bool parse_key(const std::string &name, uint8_t *scan_code) {
-    if (name == "space") *scan_code = SCAN_SPACE;
-    else if (name == "enter") *scan_code = 0x1C;
-    else if (name == "esc") *scan_code = 0x01;
-    else {
-        long long number;
-        if (!parse_number(name, &number) || number < 1 || number > 0x7F) return false;
-        *scan_code = uint8_t(number);
-    }
-    return true;
-}
-
-bool parse_script(const std::string &path, std::vector<KeyEvent> *keys, std::string *error) {
-    std::ifstream file(path);
+bool read_script(const std::string &path, std::vector<ScriptStep> *steps, std::string *error) {
+    std::ifstream file(path, std::ios::binary);
     if (!file) {
         *error = "cannot read script '" + path + "'";
         return false;
     }
-    std::string line;
-    int number = 0;
-    while (std::getline(file, line)) {
-        ++number;
-        size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::stringstream words(line);
-        std::string time, action, key;
-        if (!(words >> time)) continue;
-        long long ms;
-        uint8_t scan_code;
-        if (!(words >> action >> key) || !parse_number(time, &ms) || ms < 0 ||
-            !parse_key(key, &scan_code) ||
-            (action != "press" && action != "release" && action != "tap")) {
-            *error = path + ":" + std::to_string(number) + ": cannot read '" + line + "'";
-            return false;
-        }
-        uint64_t at = uint64_t(ms) * 1'000'000;
-        if (action != "release") keys->push_back({at, scan_code});
-        if (action == "release") keys->push_back({at, uint8_t(scan_code | SCAN_RELEASE)});
-        if (action == "tap") keys->push_back({at + 100'000'000, uint8_t(scan_code | SCAN_RELEASE)});
-    }
-    return true;
+    std::string text(std::istreambuf_iterator<char>(file), {});
+    return parse_script(text, path, steps, error);
+}
+
+bool display_available() {
+    const char *x11 = std::getenv("DISPLAY");
+    const char *wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
 } // namespace
@@ -133,6 +121,7 @@ int machine_start(int argc, char **argv) {
     MachineConfig config;
     std::string link = "gameboy";
     std::string script;
+    bool headless = false;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         auto value = [&](std::string *target) {
@@ -141,7 +130,11 @@ int machine_start(int argc, char **argv) {
             return true;
         };
         if (option == "--headless") {
-            // The only display for now.
+            headless = true;
+        } else if (option == "--square-pixels") {
+            config.square_pixels = true;
+        } else if (option == "--fullscreen") {
+            config.fullscreen = true;
         } else if (option == "--realtime") {
             config.realtime = true;
         } else if (option == "--link") {
@@ -174,7 +167,16 @@ int machine_start(int argc, char **argv) {
     } else {
         return fail("unknown --link value '" + link + "' (gameboy, exec:COMMAND or none)");
     }
-    if (!script.empty() && !parse_script(script, &config.keys, &error)) return fail(error);
-    machine_boot(std::move(config));
+    if (!script.empty()) {
+        if (!read_script(script, &config.steps, &error)) return fail(error);
+        config.scripted = true;
+    }
+    if (!headless && !display_available()) {
+        std::fputs("pixor: no display (DISPLAY is not set): running headless\n", stderr);
+        headless = true;
+    }
+    config.window = !headless;
+    if (!machine_boot(std::move(config), &error))
+        return fail(error + " (--headless runs without one)");
     return 0;
 }

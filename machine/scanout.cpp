@@ -1,0 +1,177 @@
+// The scan-out: what the monitor shows of the VGA's state, the mouse
+// pointer laid over it, and screenshots of it as PNG files.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "machine/console.h"
+#include "machine/display.h"
+#include "machine/video.h"
+
+namespace {
+
+constexpr uint32_t TEXT_FOREGROUND = 0xAAAAAA;
+constexpr uint32_t TEXT_BACKGROUND = 0x000000;
+
+// The VGA reads video memory while the processor writes it, without any
+// lock: a frame may show half of an update, as on the hardware. Kept out
+// of the race detector on purpose, and read word by word so that the copy
+// is not turned into a library call the detector would check.
+__attribute__((no_sanitize("thread"))) void copy_video_memory(uint8_t *to) {
+    const volatile uint64_t *from =
+        reinterpret_cast<const volatile uint64_t *>(video_segment_a000());
+    for (size_t i = 0; i < 64000 / 8; ++i) {
+        uint64_t word = from[i];
+        std::memcpy(to + 8 * i, &word, 8);
+    }
+}
+
+uint32_t dac_colour(const uint8_t *dac, uint8_t index) {
+    auto level = [](uint8_t value) { return uint32_t((value << 2) | (value >> 4)) & 0xFF; };
+    const uint8_t *rgb = dac + 3 * index;
+    return level(rgb[0]) << 16 | level(rgb[1]) << 8 | level(rgb[2]);
+}
+
+void render_graphics(const Scanout &scanout, Frame *frame) {
+    frame->width = 320;
+    frame->height = 200;
+    uint8_t indices[64000];
+    std::memcpy(indices, scanout.memory, sizeof indices);
+    const PointerState &pointer = scanout.pointer;
+    if (pointer.shown) {
+        int left = pointer.x / 2 - pointer.hot_x;
+        int top = pointer.y - pointer.hot_y;
+        for (int row = 0; row < 16; ++row) {
+            int y = top + row;
+            if (y < 0 || y >= 200) continue;
+            for (int column = 0; column < 16; ++column) {
+                int x = left + column;
+                if (x < 0 || x >= 320) continue;
+                uint16_t bit = uint16_t(0x8000 >> column);
+                uint8_t and_mask = (pointer.masks[row] & bit) ? 0xFF : 0x00;
+                uint8_t xor_mask = (pointer.masks[16 + row] & bit) ? POINTER_COLOUR : 0x00;
+                uint8_t &pixel = indices[y * 320 + x];
+                pixel = uint8_t((pixel & and_mask) ^ xor_mask);
+            }
+        }
+    }
+    frame->pixels.resize(64000);
+    for (int i = 0; i < 64000; ++i) frame->pixels[i] = dac_colour(scanout.dac, indices[i]);
+}
+
+void render_text(const Scanout &scanout, Frame *frame) {
+    frame->width = TEXT_COLUMNS * TEXT_CELL_WIDTH;
+    frame->height = TEXT_ROWS * TEXT_CELL_HEIGHT;
+    frame->pixels.assign(size_t(frame->width * frame->height), TEXT_BACKGROUND);
+    for (int row = 0; row < TEXT_ROWS; ++row)
+        for (int column = 0; column < TEXT_COLUMNS; ++column) {
+            const uint8_t *glyph = font_glyph(scanout.text[row][column]);
+            // Each glyph row is shown twice: 8 rows fill the 16-row cell.
+            for (int y = 0; y < TEXT_CELL_HEIGHT; ++y) {
+                uint32_t *pixel =
+                    frame->pixels.data() +
+                    size_t((row * TEXT_CELL_HEIGHT + y) * frame->width + column * TEXT_CELL_WIDTH);
+                uint8_t bits = glyph[y / 2];
+                for (int x = 1; x <= 5; ++x)
+                    if (bits & (0x10 >> (x - 1))) pixel[x] = TEXT_FOREGROUND;
+            }
+        }
+}
+
+// libpng reports errors by a long jump; nothing here needs unwinding.
+bool encode_png(FILE *stream, const Frame &frame, std::string *error) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr) {
+        png_destroy_write_struct(&png, &info);
+        *error = "out of memory";
+        return false;
+    }
+    std::vector<png_byte> row(size_t(frame.width) * 3);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        *error = "PNG encoding failed";
+        return false;
+    }
+    png_init_io(png, stream);
+    png_set_IHDR(png, info, png_uint_32(frame.width), png_uint_32(frame.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            uint32_t pixel = frame.pixels[size_t(y * frame.width + x)];
+            row[size_t(3 * x)] = png_byte(pixel >> 16);
+            row[size_t(3 * x + 1)] = png_byte(pixel >> 8);
+            row[size_t(3 * x + 2)] = png_byte(pixel);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+void scanout_capture(Scanout *scanout) {
+    scanout->mode = video_mode();
+    copy_video_memory(scanout->memory);
+    video_read_dac(scanout->dac);
+    video_read_text(scanout->text);
+    mouse_driver_pointer(&scanout->pointer);
+}
+
+void scanout_render(const Scanout &scanout, Frame *frame) {
+    if (scanout.mode == VIDEO_MODE_13H)
+        render_graphics(scanout, frame);
+    else
+        render_text(scanout, frame);
+}
+
+bool write_png(const std::string &path, const Frame &frame, std::string *error) {
+    // Written beside the old file and renamed over it: a reader never
+    // sees half a screenshot.
+    std::string temp = path + ".XXXXXX";
+    int descriptor = mkstemp(temp.data());
+    if (descriptor < 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
+    FILE *stream = fdopen(descriptor, "wb");
+    if (stream == nullptr) {
+        *error = std::strerror(errno);
+        close(descriptor);
+        unlink(temp.c_str());
+        return false;
+    }
+    bool encoded = encode_png(stream, frame, error);
+    bool flushed = std::fflush(stream) == 0 && !std::ferror(stream);
+    if (encoded && !flushed) *error = std::strerror(errno);
+    if (std::fclose(stream) != 0 && encoded && flushed) {
+        *error = std::strerror(errno);
+        flushed = false;
+    }
+    if (encoded && flushed && std::rename(temp.c_str(), path.c_str()) == 0) return true;
+    if (encoded && flushed) *error = std::strerror(errno);
+    unlink(temp.c_str());
+    return false;
+}
+
+bool save_screenshot(const std::string &path) {
+    auto scanout = std::make_unique<Scanout>();
+    scanout_capture(scanout.get());
+    Frame frame;
+    scanout_render(*scanout, &frame);
+    std::string error;
+    if (write_png(path, frame, &error)) return true;
+    console_error("pixor: cannot write screenshot %s: %s\n", path.c_str(), error.c_str());
+    return false;
+}

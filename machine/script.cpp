@@ -1,0 +1,263 @@
+// The headless user's script: its parser, and its steps as events of the
+// machine's clock.
+#include "machine/script.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+#include "machine/backend.h"
+#include "machine/console.h"
+#include "machine/display.h"
+#include "machine/keyboard.h"
+
+namespace {
+
+struct KeyName {
+    const char *name;
+    uint8_t code;
+};
+
+const KeyName KEY_NAMES[] = {
+    {"esc", 0x01},    {"backspace", 0x0E}, {"tab", 0x0F},    {"enter", 0x1C},
+    {"ctrl", 0x1D},   {"shift", 0x2A},     {"alt", 0x38},    {"space", SCAN_SPACE},
+    {"f1", 0x3B},     {"f2", 0x3C},        {"f3", 0x3D},     {"f4", 0x3E},
+    {"f5", 0x3F},     {"f6", 0x40},        {"f7", 0x41},     {"f8", 0x42},
+    {"f9", 0x43},     {"f10", 0x44},       {"up", 0x48},     {"left", 0x4B},
+    {"right", 0x4D},  {"down", 0x50},      {"home", 0x47},   {"end", 0x4F},
+    {"pageup", 0x49}, {"pagedown", 0x51},  {"insert", 0x52}, {"delete", 0x53},
+    {"minus", 0x0C},  {"equals", 0x0D},
+};
+
+bool parse_integer(const std::string &text, long long *value) {
+    if (text.empty()) return false;
+    char *end = nullptr;
+    errno = 0;
+    *value = std::strtoll(text.c_str(), &end, 10);
+    return errno == 0 && *end == '\0';
+}
+
+bool parse_button(const std::vector<std::string> &words, size_t at, uint16_t *button) {
+    if (words.size() == at) {
+        *button = 1;
+        return true;
+    }
+    if (words.size() != at + 1) return false;
+    if (words[at] == "left")
+        *button = 1;
+    else if (words[at] == "right")
+        *button = 2;
+    else
+        return false;
+    return true;
+}
+
+// Parses one line into steps; returns the reason it cannot, or "".
+std::string parse_line(const std::string &line, int number, std::vector<ScriptStep> *steps) {
+    std::stringstream stream(line);
+    std::vector<std::string> words;
+    for (std::string word; stream >> word;) words.push_back(word);
+    if (words.empty()) return "";
+    const std::string &verb = words[0];
+    ScriptStep step;
+    step.kind = StepKind::Move;
+    step.line = number;
+    auto position = [&](size_t at) -> std::string {
+        long long x, y;
+        if (words.size() < at + 2 || !parse_integer(words[at], &x) ||
+            !parse_integer(words[at + 1], &y))
+            return "needs a pixel X Y";
+        if (x < 0 || x > 319 || y < 0 || y > 199)
+            return "the pixel lies off the screen (0-319, 0-199)";
+        step.x = int(x);
+        step.y = int(y);
+        return "";
+    };
+    if (verb == "move") {
+        std::string problem = position(1);
+        if (!problem.empty()) return problem;
+        if (words.size() != 3) return "takes X Y only";
+        steps->push_back(step);
+    } else if (verb == "press" || verb == "release") {
+        step.kind = verb == "press" ? StepKind::Press : StepKind::Release;
+        if (!parse_button(words, 1, &step.button)) return "takes left or right";
+        steps->push_back(step);
+    } else if (verb == "click") {
+        std::string problem = position(1);
+        if (!problem.empty()) return problem;
+        uint16_t button;
+        if (!parse_button(words, 3, &button)) return "takes X Y and left or right";
+        steps->push_back(step);
+        step.button = button;
+        step.kind = StepKind::Press;
+        steps->push_back(step);
+        step.kind = StepKind::Release;
+        steps->push_back(step);
+    } else if (verb == "key") {
+        if (words.size() != 3 ||
+            (words[1] != "press" && words[1] != "release" && words[1] != "tap"))
+            return "takes press, release or tap, and a key";
+        step.scan_code = script_key_code(words[2]);
+        if (step.scan_code == 0) return "unknown key '" + words[2] + "'";
+        if (words[1] != "release") {
+            step.kind = StepKind::KeyDown;
+            steps->push_back(step);
+        }
+        if (words[1] != "press") {
+            step.kind = StepKind::KeyUp;
+            steps->push_back(step);
+        }
+    } else if (verb == "wait") {
+        long long ms;
+        if (words.size() == 2 && words[1] == "prints") {
+            step.kind = StepKind::WaitPrints;
+        } else if (words.size() == 2 && parse_integer(words[1], &ms) && ms >= 0 &&
+                   ms <= 86'400'000) {
+            step.kind = StepKind::Wait;
+            step.wait_ns = uint64_t(ms) * 1'000'000;
+        } else {
+            return "takes prints or a number of milliseconds";
+        }
+        steps->push_back(step);
+    } else if (verb == "screenshot") {
+        size_t start = line.find("screenshot") + 10;
+        size_t first = line.find_first_not_of(" \t", start);
+        size_t last = line.find_last_not_of(" \t\r");
+        if (first == std::string::npos) return "needs a file name";
+        step.kind = StepKind::Screenshot;
+        step.file = line.substr(first, last + 1 - first);
+        steps->push_back(step);
+    } else if (verb == "quit") {
+        if (words.size() != 1) return "takes nothing";
+        step.kind = StepKind::Quit;
+        steps->push_back(step);
+    } else {
+        return "unknown step";
+    }
+    return "";
+}
+
+// The running script; touched only by the thread that drives time.
+const std::vector<ScriptStep> *script_steps = nullptr;
+size_t next_step = 0;
+uint64_t step_due = 0;
+uint64_t wait_deadline = NEVER;
+std::atomic<bool> finished{true};
+
+bool prints_done() {
+    LinkPeer *peer = machine_peer();
+    return peer == nullptr || peer->finished();
+}
+
+void finish() {
+    finished = true;
+    machine_request_close();
+}
+
+} // namespace
+
+uint8_t script_key_code(const std::string &name) {
+    if (name.size() == 1) {
+        static const char digits[] = "1234567890";
+        static const char rows[3][11] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+        static const uint8_t row_start[3] = {0x10, 0x1E, 0x2C};
+        for (int i = 0; i < 10; ++i)
+            if (name[0] == digits[i]) return uint8_t(0x02 + i);
+        for (int row = 0; row < 3; ++row)
+            for (int i = 0; rows[row][i] != '\0'; ++i)
+                if (name[0] == rows[row][i]) return uint8_t(row_start[row] + i);
+    }
+    for (const KeyName &key : KEY_NAMES)
+        if (name == key.name) return key.code;
+    if (name.rfind("0x", 0) == 0 && name.size() > 2) {
+        char *end = nullptr;
+        long code = std::strtol(name.c_str() + 2, &end, 16);
+        if (*end == '\0' && code >= 1 && code <= 0x7F) return uint8_t(code);
+    }
+    return 0;
+}
+
+bool parse_script(const std::string &text, const std::string &name, std::vector<ScriptStep> *steps,
+                  std::string *error) {
+    std::stringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::string problem = parse_line(line, number, steps);
+        if (!problem.empty()) {
+            size_t last = line.find_last_not_of(" \t\r");
+            size_t first = line.find_first_not_of(" \t");
+            std::string shown = line.substr(first, last + 1 - first);
+            *error = name + ":" + std::to_string(number) + ": '" + shown + "': " + problem;
+            return false;
+        }
+    }
+    return true;
+}
+
+void script_start(const std::vector<ScriptStep> *steps, uint64_t now) {
+    script_steps = steps;
+    next_step = 0;
+    step_due = now;
+    wait_deadline = NEVER;
+    finished = steps == nullptr;
+}
+
+bool script_finished() {
+    return finished.load();
+}
+
+uint64_t script_next_time(uint64_t now) {
+    if (finished.load()) return NEVER;
+    if (next_step == script_steps->size()) return step_due;
+    if ((*script_steps)[next_step].kind != StepKind::WaitPrints || step_due > now) return step_due;
+    if (wait_deadline == NEVER) wait_deadline = step_due + SCRIPT_PRINT_WAIT_LIMIT;
+    return prints_done() ? now : wait_deadline;
+}
+
+void script_act(uint64_t now) {
+    if (finished.load()) return;
+    if (next_step == script_steps->size()) return finish();
+    const ScriptStep &step = (*script_steps)[next_step];
+    switch (step.kind) {
+    case StepKind::Move:
+        mouse_host_move(2 * step.x, step.y);
+        break;
+    case StepKind::Press:
+        mouse_host_buttons(uint16_t(mouse_host_buttons_held() | step.button));
+        break;
+    case StepKind::Release:
+        mouse_host_buttons(uint16_t(mouse_host_buttons_held() & ~step.button));
+        break;
+    case StepKind::KeyDown:
+        keyboard_event(step.scan_code);
+        break;
+    case StepKind::KeyUp:
+        keyboard_event(uint8_t(step.scan_code | SCAN_RELEASE));
+        break;
+    case StepKind::WaitPrints:
+        if (!prints_done()) {
+            console_error("pixor: script line %d: the Game Boy has not finished its prints "
+                          "after %d s\n",
+                          step.line, int(SCRIPT_PRINT_WAIT_LIMIT / 1'000'000'000));
+            return finish();
+        }
+        break;
+    case StepKind::Wait:
+        ++next_step;
+        step_due = now + step.wait_ns;
+        return;
+    case StepKind::Screenshot:
+        save_screenshot(step.file);
+        break;
+    case StepKind::Quit:
+        return finish();
+    }
+    ++next_step;
+    step_due = now + SCRIPT_STEP_TIME;
+    wait_deadline = NEVER;
+}
