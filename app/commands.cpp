@@ -1,9 +1,12 @@
 #include "app/commands.h"
 
+#include "app/main_screen.h"
+#include "app/run.h"
 #include "app/state.h"
 #include "export/export.h"
 #include "link/dump.h"
 #include "link/print.h"
+#include "mouse/mouse.h"
 
 constexpr int16_t PIXEL_ROW_BYTES = 40;
 constexpr int16_t FULL_WIDTH = 160;
@@ -51,4 +54,22 @@ void print_selection() {
     bit_delay = uint16_t(slider_value[0]);
     print_picture(region.x0, region.y0, region.width, region.height, uint8_t(slider_value[1]),
                   uint8_t(slider_value[2]), uint8_t(slider_value[3]));
+}
+
+void export_action() {
+    set_cursor_shape(CURSOR_BUSY);
+    draw_control(CONTROL_EXPORT, true);
+    wait_for_release();
+    export_selection();
+    draw_control(CONTROL_EXPORT, false);
+    set_cursor_shape(CURSOR_ARROW);
+}
+
+void print_action() {
+    draw_control(CONTROL_PRINT, true);
+    // One print per press: a button still held when a short print is done
+    // would otherwise start the next one.
+    wait_for_release();
+    print_selection();
+    draw_control(CONTROL_PRINT, false);
 }

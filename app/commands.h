@@ -24,3 +24,10 @@ void export_selection();
 // slider 0, then the region to the printer with the margins and exposure
 // of sliders 1 to 3.
 void print_selection();
+
+// The EXPORT button, pressed with the pointer hidden: hourglass, pressed
+// look, wait for the release, export_selection, raised look, arrow.
+void export_action();
+// The PRINT button, pressed with the pointer hidden: pressed look, wait for
+// the release, print_selection, raised look.
+void print_action();

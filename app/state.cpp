@@ -36,9 +36,19 @@ AlbumEntry album[ALBUM_SLOTS] = {};
 int16_t album_count = 0;
 
 int16_t current_slot = 0;
+int16_t view_offset = 0;
 uint8_t export_format = 0;
 uint8_t export_region = 0;
+bool running = true;
+int16_t magnifier_x = 0;
+int16_t magnifier_y = 0;
+
+const int16_t slider_x[SLIDER_COUNT] = {5, 20, 35, 50};
+const int16_t slider_top[SLIDER_COUNT] = {130, 135, 135, 117};
+const int16_t slider_bottom[SLIDER_COUNT] = {180, 180, 180, 180};
+const int16_t slider_step[SLIDER_COUNT] = {1, 3, 3, 1};
 int16_t slider_value[SLIDER_COUNT] = {30, 0, 0, 32};
+int16_t knob_y[SLIDER_COUNT] = {};
 
 uint8_t knob_save[4][40] = {};
 uint8_t magnifier_save[169] = {};

@@ -48,12 +48,29 @@ struct AlbumEntry {
 extern AlbumEntry album[ALBUM_SLOTS];
 extern int16_t album_count;
 
-// Main screen state read by the EXPORT and PRINT commands.
+// The main screen's state.
 extern int16_t current_slot;
+// Byte offset in outdata of the tile row at the top of the picture view; a
+// multiple of 320.
+extern int16_t view_offset;
 extern uint8_t export_format;
 extern uint8_t export_region;
+// Cleared by QUIT: the main loop runs while it is set.
+extern bool running;
+// Top-left corner of the magnifier on the album strip.
+extern int16_t magnifier_x;
+extern int16_t magnifier_y;
+
+// The four sliders, 0 to 3 from the left: the knob's left column, the rows
+// its top may take, the rows per value, the value and the knob's top row,
+// kept at slider_bottom - slider_value * slider_step.
 constexpr int SLIDER_COUNT = 4;
+extern const int16_t slider_x[SLIDER_COUNT];
+extern const int16_t slider_top[SLIDER_COUNT];
+extern const int16_t slider_bottom[SLIDER_COUNT];
+extern const int16_t slider_step[SLIDER_COUNT];
 extern int16_t slider_value[SLIDER_COUNT];
+extern int16_t knob_y[SLIDER_COUNT];
 
 extern uint8_t knob_save[4][40];
 extern uint8_t magnifier_save[169];
