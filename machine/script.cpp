@@ -240,6 +240,8 @@ void script_act(uint64_t now) {
         keyboard_event(uint8_t(step.scan_code | SCAN_RELEASE));
         break;
     case StepKind::WaitPrints:
+        if (wait_deadline == NEVER) wait_deadline = step_due + SCRIPT_PRINT_WAIT_LIMIT;
+        if (!prints_done() && now < wait_deadline) return;
         if (!prints_done()) {
             console_error("pixor: script line %d: the Game Boy has not finished its prints "
                           "after %d s\n",

@@ -25,8 +25,10 @@ std::atomic<int> scan_head{0};
 std::atomic<int> scan_tail{0};
 uint8_t scans[256];
 
+// What the user typed: the space bar held by the close is not logged.
 void keyboard_spy() {
     uint8_t code = inb(KEYBOARD_DATA_PORT);
+    if (close_requested()) return call_interrupt_handler(bios_keyboard);
     int tail = scan_tail.load();
     scans[tail & 255] = code;
     scan_tail.store(tail + 1);
