@@ -41,7 +41,10 @@ TEST_F(WindowTest, PointerClickKeysAndCloseReachTheMachineAndTheScreenIsShownAtF
     if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
     // Window 960 x 720 shows 320 x 200 three times as wide and 3.6 times as
     // high; window (300, 600) is screen pixel (100, 166).
-    const std::string script = std::string(PIXOR_WINDOW_PROBE) +
+    // The host's X11, GL and D-Bus libraries keep memory past the exit:
+    // leaks are looked for in the headless runs, not here.
+    const std::string script = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
+                               std::string(PIXOR_WINDOW_PROBE) +
                                " --link none >probe.out 2>probe.err &\n"
                                "probe=$!\n"
                                "window=$(xdotool search --sync --name PIXOR | head -1)\n"
