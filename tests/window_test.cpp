@@ -55,7 +55,18 @@ TEST_F(WindowTest, PointerClickKeysAndCloseReachTheMachineAndTheScreenIsShownAtF
                                "sleep 0.3\n"
                                "import -window $window window.png\n"
                                "xdotool key space\n"
+                               // Full screen and back: the PC hears Alt, not Enter.
+                               "xdotool key --window $window alt+Return\n"
                                "sleep 0.3\n"
+                               "xdotool key --window $window alt+Return\n"
+                               "sleep 0.3\n"
+                               // 1000 x 700 fits the picture twice: 640 x 480
+                               // from (180, 110); (380, 510) is (100, 166) again.
+                               "xdotool windowsize $window 1000 700\n"
+                               "sleep 0.5\n"
+                               "xdotool mousemove --window $window 380 510 click 1\n"
+                               "sleep 0.3\n"
+                               "import -window $window resized.png\n"
                                "kill -TERM $probe\n"
                                "wait $probe\n"
                                "echo status $?\n";
@@ -66,7 +77,8 @@ TEST_F(WindowTest, PointerClickKeysAndCloseReachTheMachineAndTheScreenIsShownAtF
     std::vector<uint8_t> seen = read_file("probe.out");
     std::vector<uint8_t> errors = read_file("probe.err");
     EXPECT_EQ(std::string(seen.begin(), seen.end()),
-              "ready\nleft 100 166\nup\nscan 39\nscan b9\nclosed\n")
+              "ready\nleft 100 166\nup\nscan 39\nscan b9\nscan 38\nscan b8\nscan 38\nscan b8\n"
+              "left 100 166\nup\nclosed\n")
         << std::string(errors.begin(), errors.end());
 
     std::string size;
@@ -83,6 +95,21 @@ TEST_F(WindowTest, PointerClickKeysAndCloseReachTheMachineAndTheScreenIsShownAtF
         "0 0 0",       // its inside: the pointer colour, 3
         "170 170 170", // transparent part of the shape
     };
+    EXPECT_EQ(pixels, expected);
+
+    pixels = window_pixels("resized.png",
+                           {{179, 300},
+                            {181, 300},
+                            {400, 109},
+                            {400, 111},
+                            {819, 589},
+                            {821, 591},
+                            {380, 510},
+                            {383, 513}},
+                           &size);
+    EXPECT_EQ(size, "1000 700");
+    expected = {"0 0 0",    "170 170 170", "0 0 0",       "170 170 170",
+                "85 85 85", "0 0 0",       "255 255 255", "0 0 0"};
     EXPECT_EQ(pixels, expected);
 }
 
