@@ -48,7 +48,9 @@ struct MachineConfig {
     std::vector<KeyEvent> keys;
     // The virtual user ends a reception: half a second after the link goes
     // quiet (the port listens and the peer has finished) it taps the space
-    // bar. Off when keys are scripted.
+    // bar. It cannot use the mouse: the first time the program reads it, it
+    // closes the window (machine/power.h). Off when keys or steps are
+    // scripted, and with a window.
     bool press_space_when_quiet = true;
     uint64_t quiet_press_delay_ns = 500'000'000;
     // Console keys come from the terminal when standard input is one.
@@ -62,10 +64,8 @@ struct MachineConfig {
     bool window = false;
     bool square_pixels = false;
     bool fullscreen = false;
-    // The headless user (machine/script.h). A scripted run does what the
-    // steps say and closes the window after the last one; without a
-    // script nobody moves the mouse, so the first time the program reads
-    // it the window closes.
+    // The headless user (machine/script.h): does what the steps say and
+    // closes the window after the last one.
     bool scripted = false;
     std::vector<ScriptStep> steps;
 };

@@ -212,15 +212,14 @@ uint64_t next_event(uint64_t now, int *which) {
 
 // Runs whatever is due at `now`; returns the time of the next event and
 // sets *acted when something happened.
-uint64_t run_due_events(uint64_t now, bool *acted) {
+uint64_t run_due_events(uint64_t now, int *which, bool *acted) {
     *acted = false;
     for (int source = 0; source < SOURCES; ++source)
         if (source_time(source, now) <= now) {
             run_source(source, now);
             *acted = true;
         }
-    int which;
-    return next_event(now, &which);
+    return next_event(now, which);
 }
 
 // One event per wait, so that the program sees each.
@@ -256,16 +255,18 @@ void run_device_thread() {
     while (!device_stop.load(std::memory_order_relaxed)) {
         wait_for_program();
         uint64_t now = real_now();
+        int which;
         bool acted = false;
-        uint64_t next = run_due_events(now, &acted);
+        uint64_t next = run_due_events(now, &which, &acted);
         if (acted) last_device_action = host_now();
         uint64_t after = real_now();
-        // Nothing due for a while: sleep in short spans, so that a change
-        // from another thread (the port starting to listen, a close) is
-        // seen within a few milliseconds.
-        if (next > after + 2'000'000)
+        // Only the peer's edges need the spin's precision. Otherwise sleep,
+        // in spans short enough that a change from another thread (the
+        // port starting to listen, a close) is seen within milliseconds.
+        uint64_t margin = which == PEER ? 1'000'000 : 0;
+        if (next > after + 2 * margin)
             std::this_thread::sleep_for(
-                std::chrono::nanoseconds(std::min<uint64_t>(next - after - 1'000'000, 4'000'000)));
+                std::chrono::nanoseconds(std::min<uint64_t>(next - after - margin, 10'000'000)));
         else
             while (real_now() < next && !device_stop.load(std::memory_order_relaxed)) _mm_pause();
     }
@@ -389,8 +390,9 @@ void machine_mouse_call(bool reads_position) {
         machine_program_idle();
     else
         pass_virtual_time(MOUSE_CALL_TIME);
-    // Nobody moves this mouse: the run is over once the program needs it.
-    if (reads_position && !config.scripted && !config.window) machine_request_close();
+    // The virtual user cannot use a mouse: the run is over once the
+    // program needs one.
+    if (reads_position && config.press_space_when_quiet) machine_request_close();
 }
 
 void machine_request_close() {

@@ -25,6 +25,9 @@ constexpr int16_t VERTICAL_MAX = 199;
 // enough for a few passes of a polling loop to react to the last news.
 constexpr int IDLE_READS = 64;
 constexpr auto IDLE_SLEEP = std::chrono::milliseconds(20);
+// A press shorter than this many reads is reported for this many: a click
+// that came and went between two polls is still seen, once.
+constexpr int PRESS_MIN_READS = 8;
 
 // The driver's default pointer: an arrow, until the program sets one.
 constexpr uint16_t DEFAULT_MASKS[32] = {
@@ -45,6 +48,8 @@ uint16_t shape[32];
 uint64_t reports;
 uint64_t reports_seen;
 int reads_without_news;
+uint16_t pressed_lately;
+int press_reads_left;
 
 } // namespace
 
@@ -61,6 +66,8 @@ void mouse_driver_reset() {
     reports = 0;
     reports_seen = 0;
     reads_without_news = 0;
+    pressed_lately = 0;
+    press_reads_left = 0;
 }
 
 void mouse_driver_show_pointer() {
@@ -93,6 +100,10 @@ void mouse_driver_get_position(uint16_t *buttons, int16_t *x, int16_t *y) {
         }
     }
     *buttons = buttons_held;
+    if (press_reads_left > 0) {
+        *buttons |= pressed_lately;
+        if (--press_reads_left == 0) pressed_lately = 0;
+    }
     *x = position_x;
     *y = position_y;
 }
@@ -119,6 +130,11 @@ void mouse_host_move(int x, int y) {
 void mouse_host_buttons(uint16_t buttons) {
     std::lock_guard<std::mutex> lock(driver_mutex);
     if (buttons == buttons_held) return;
+    uint16_t pressed = uint16_t(buttons & ~buttons_held);
+    if (pressed != 0) {
+        pressed_lately |= pressed;
+        press_reads_left = PRESS_MIN_READS;
+    }
     buttons_held = buttons;
     ++reports;
     news.notify_all();

@@ -240,10 +240,9 @@ void script_act(uint64_t now) {
         keyboard_event(uint8_t(step.scan_code | SCAN_RELEASE));
         break;
     case StepKind::WaitPrints:
+        if (wait_deadline == NEVER) wait_deadline = step_due + SCRIPT_PRINT_WAIT_LIMIT;
+        if (!prints_done() && now < wait_deadline) return;
         if (!prints_done()) {
-            // Due before the prints are done: the wait goes on until its limit.
-            if (wait_deadline == NEVER) wait_deadline = step_due + SCRIPT_PRINT_WAIT_LIMIT;
-            if (now < wait_deadline) return;
             console_error("pixor: script line %d: the Game Boy has not finished its prints "
                           "after %d s\n",
                           step.line, int(SCRIPT_PRINT_WAIT_LIMIT / 1'000'000'000));

@@ -49,7 +49,7 @@ void load_default_palette() {
             // Blue to magenta to red to yellow to green to cyan and back.
             auto level = [&](int position) {
                 int p = ((position % 24) + 24) % 24;
-                if (p <= 4) return high;
+                if (p <= 4 || p >= 20) return high;
                 if (p >= 8 && p <= 16) return low;
                 if (p < 8) return high - (high - low) * (p - 4) / 4;
                 return low + (high - low) * (p - 16) / 4;
