@@ -7,6 +7,7 @@
 #include "app/state.h"
 #include "machine/backend.h"
 #include "machine/exec_peer.h"
+#include "tests/program_run.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -134,23 +135,36 @@ TEST_F(ExecPeerTest, BadLinkValuesGetOneLineAndAFailingStatus) {
     }
 }
 
+// The whole program receives from each peer: SAVE stores the picture's
+// size in the album, and the link dump shows every byte that came.
 TEST_F(ExecPeerTest, WholeProgramReceivesFromEachPeer) {
     struct Case {
         std::string options;
-        std::string received;
+        int picture_bytes;
+        int stream_bytes;
     } cases[] = {
-        {"", "Received 5984 bytes: a picture of 5760 bytes"},
-        {"--link gameboy:prints=2", "Received 11968 bytes: a picture of 11520 bytes"},
-        {"--link 'exec:" + system_python() + " " + HELPER + " report stop=300'",
-         "Received 300 bytes: a picture of 284 bytes"},
-        {"--link none", "Received 0 bytes"},
+        {"", 5760, 5984},
+        {"--link gameboy:prints=2", 11520, 11968},
+        {"--link 'exec:" + system_python() + " " + HELPER + " report stop=300'", 284, 300},
+        {"--link none", 0, 0},
     };
+    copy_background();
+    write_blank_album();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.options);
-        RunResult result = run_pixor_binary("--headless " + c.options);
-        EXPECT_EQ(result.status, 0) << result.output;
-        EXPECT_NE(result.output.find(c.received), std::string::npos) << result.output;
-        EXPECT_NE(result.output.find("Thanks for using PIXOR V1.3"), std::string::npos);
+        ProgramRun run = run_program("click 280 47\nwait prints\nkey tap space\nwait 20\n"
+                                     "click 280 81\nclick 20 61\nclick 280 98\nclick 280 64\n",
+                                     c.options);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.console, "Thanks for using PIXOR V1.3\n");
+        std::vector<uint8_t> album = read_file("ALBUM.DAT");
+        ASSERT_EQ(album.size(), 602u);
+        EXPECT_EQ(album[2] | album[3] << 8, c.picture_bytes);
+        std::istringstream dump(text_of(read_file("Data.out")));
+        int byte_lines = 0;
+        for (std::string line; std::getline(dump, line);)
+            if (line.size() > 12 && line[3] == ' ' && line[12] == ' ') ++byte_lines;
+        EXPECT_EQ(byte_lines, c.stream_bytes);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "machine/backend.h"
 #include "machine/io.h"
 #include "machine/printer.h"
+#include "tests/program_run.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -228,8 +229,11 @@ RunResult run_pixor_binary(const std::string &options) {
 
 // A reception writes only the reply levels 0 and 1; the log folds them.
 TEST_F(PrinterTest, PortLogOfAWholeRun) {
-    RunResult result = run_pixor_binary("--headless --port-log port.log");
-    ASSERT_EQ(result.status, 0) << result.output;
+    copy_background();
+    write_blank_album();
+    ProgramRun run = run_program(
+        "click 280 47\nwait prints\nkey tap space\nwait 20\nclick 280 64\n", "--port-log port.log");
+    ASSERT_EQ(run.status, 0) << run.errors;
     std::vector<uint8_t> bytes = read_file("port.log");
     std::string log(bytes.begin(), bytes.end());
     std::vector<std::pair<unsigned, unsigned long long>> runs;
@@ -268,6 +272,7 @@ TEST_F(PrinterTest, OptionsNeedTheirFiles) {
         EXPECT_EQ(result.output.rfind("pixor: ", 0), 0u) << result.output;
         EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1);
     }
+    copy_background();
     RunResult result = run_pixor_binary("--headless --port-log missing-directory/port.log");
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_NE(result.output.find("missing-directory/port.log"), std::string::npos) << result.output;
