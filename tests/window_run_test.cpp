@@ -1,0 +1,76 @@
+// The program in a real window under Xvfb, xdotool as the user: OK, the
+// space bar, SAVE, and the window closed.
+#include "machine/gameboy.h"
+#include "tests/program_run.h"
+
+namespace {
+
+bool have_display_tools() {
+    return run_command("command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && "
+                       "command -v import >/dev/null") == 0;
+}
+
+using WindowRunTest = ProgramTest;
+
+TEST_F(WindowRunTest, ReceivesAndSavesWithTheMouseAndTheSpaceBar) {
+    if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
+    copy_background();
+    write_blank_album();
+    // The window is 960 x 720: screen pixel (x, y) is shown from window
+    // pixel (3x, 3.6y). OK is at screen (280, 47), SAVE at (280, 81).
+    // The host's X11 libraries keep memory past the exit: no leak check.
+    const std::string script =
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
+        std::string(PIXOR_BINARY) +
+        " --link gameboy:clock=32768,gap=30 >console.txt 2>errors.txt </dev/null &\n"
+        "pixor=$!\n"
+        "window=$(xdotool search --sync --name '^PIXOR$' | head -1)\n"
+        "sleep 0.5\n"
+        "press() {\n"
+        "    xdotool mousemove --window $window $1 $2; sleep 0.2\n"
+        "    xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.3\n"
+        "}\n"
+        "press 841 170\n"
+        // The print takes about two seconds at 32768 Hz.
+        "sleep 6\n"
+        "xdotool key space\n"
+        "sleep 0.5\n"
+        "press 841 292\n"
+        "xdotool mousemove --window $window 955 715\n"
+        "sleep 0.5\n"
+        "import -window $window window.png\n"
+        // As a window manager closes it.
+        "kill -TERM $pixor\n"
+        "wait $pixor\n"
+        "echo status $?\n";
+    write_file("drive.sh", bytes_of(script));
+    std::string output;
+    run_command("timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' bash drive.sh 2>&1", &output);
+    EXPECT_NE(output.find("status 0"), std::string::npos) << output;
+    EXPECT_EQ(text_of(read_file("console.txt")), "Thanks for using PIXOR V1.3\n")
+        << text_of(read_file("errors.txt"));
+    std::vector<uint8_t> picture = gameboy_test_picture();
+    EXPECT_EQ(read_file("GBPIC000.DAT"), picture);
+
+    // The window's picture, one sample from the middle of each screen
+    // pixel, read as a screenshot of the screen.
+    const std::string sample = "from PIL import Image\n"
+                               "window = Image.open('window.png').convert('RGB')\n"
+                               "print(window.size[0], window.size[1])\n"
+                               "screen = Image.new('RGB', (320, 200))\n"
+                               "for y in range(200):\n"
+                               "    for x in range(320):\n"
+                               "        screen.putpixel((x, y), window.getpixel((3 * x + 1, "
+                               "int(3.6 * y + 1.8))))\n"
+                               "screen.save('screen.png')\n";
+    write_file("sample.py", bytes_of(sample));
+    output.clear();
+    ASSERT_EQ(run_command(system_python() + " sample.py 2>&1", &output), 0) << output;
+    EXPECT_EQ(output, "960 720\n");
+    auto shots = read_screenshots({"screen"});
+    EXPECT_EQ(compare(shots["screen"], view(picture, 0)), "");
+    EXPECT_EQ(compare(shots["screen"], control("save", false)), "");
+    EXPECT_EQ(compare(shots["screen"], control("ok", false)), "");
+}
+
+} // namespace
