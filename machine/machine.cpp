@@ -17,8 +17,8 @@
 #include "machine/interrupts.h"
 #include "machine/keyboard.h"
 #include "machine/port_log.h"
-#include "machine/printer.h"
 #include "machine/power.h"
+#include "machine/printer.h"
 #include "machine/script.h"
 
 namespace {
