@@ -300,4 +300,15 @@ TEST_F(ScriptTest, AProgramRunsHeadlessFromItsScriptUntilTheScriptEnds) {
     EXPECT_EQ(output, "320 200 170 170 170 0 0 0\n");
 }
 
+TEST_F(ScriptTest, AProgramThatExitsWhileTheDevicesRunEndsWithItsOwnStatus) {
+    const char *text = "key tap q\n";
+    write_file("s.txt", std::vector<uint8_t>(text, text + std::strlen(text)));
+    std::string output;
+    EXPECT_EQ(run_command(std::string(PIXOR_WINDOW_PROBE) +
+                              " --headless --realtime --link none --script s.txt 2>&1 </dev/null",
+                          &output),
+              1);
+    EXPECT_EQ(output, "PIXOR probe: press a key\nkey 113\n");
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 // every keyboard interrupt, and "closed" at the end.
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "machine/backend.h"
 #include "machine/console.h"
@@ -45,7 +46,10 @@ int main(int argc, char **argv) {
     bios_keyboard = dos_get_vector(KEYBOARD_VECTOR);
     dos_set_vector(KEYBOARD_VECTOR, keyboard_spy);
     console_printf("PIXOR probe: press a key\n");
-    std::printf("key %d\n", console_wait_key());
+    int key = console_wait_key();
+    std::printf("key %d\n", key);
+    std::fflush(stdout);
+    if (key == 'q') std::exit(1); // as PIXOR ends when its background is missing
     bios_set_video_mode(VIDEO_MODE_13H);
     const uint8_t shades[12] = {63, 63, 63, 42, 42, 42, 21, 21, 21, 0, 0, 0};
     bios_set_dac_block(0, 4, shades);
