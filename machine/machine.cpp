@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <immintrin.h>
 #include <poll.h>
 #include <pthread.h>
@@ -289,6 +290,11 @@ int read_terminal_key() {
 } // namespace
 
 bool machine_boot(MachineConfig new_config, std::string *error) {
+    // A program may end with exit() (a missing background image does):
+    // the machine's threads stop before anything static is torn down.
+    static bool shutdown_registered = false;
+    if (!shutdown_registered) std::atexit(machine_shutdown);
+    shutdown_registered = true;
     config = std::move(new_config);
     // The virtual user stands in only for a user who is not there.
     if (!config.keys.empty() || config.scripted || config.window)

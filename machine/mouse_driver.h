@@ -6,7 +6,8 @@
 // driver's show counter is 0 (it starts at -1, hidden); it is drawn over the
 // picture, never into video memory: each of its 16 x 16 pixels is
 // (screen pixel AND screen-mask bit) XOR cursor-mask bit, bit 15 of a mask
-// word being the leftmost pixel.
+// word being the leftmost pixel. A press shorter than eight position reads
+// is reported for eight, so that a quick click is seen between two polls.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,9 @@
 // Video memory, segment A000h: 64 KiB; in mode 13h the first 64000 bytes
 // are the 320 x 200 screen, one colour index per pixel, shown through the
 // 256 DAC colour registers (6-bit red, green and blue, 0 to 63). Mode 03h
-// is the 80 x 25 text mode in which the console is shown.
+// is the 80 x 25 text mode in which the console is shown; console output
+// in mode 13h is drawn into video memory (8 x 8 cells, colour 15), as the
+// BIOS teletype does.
 #pragma once
 
 #include <cstdint>

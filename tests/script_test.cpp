@@ -280,14 +280,16 @@ TEST_F(ScriptTest, AScreenshotInTextModeShowsTheConsoleText) {
 
 // The whole path from the command line: options, script, virtual time, close.
 TEST_F(ScriptTest, AProgramRunsHeadlessFromItsScriptUntilTheScriptEnds) {
-    const char *text = "click 100 50\nkey tap space\nmove 30 40\nscreenshot shot.png\n";
+    const char *text = "key tap x\nclick 100 50\nkey tap space\nmove 30 40\nscreenshot shot.png\n";
     write_file("s.txt", std::vector<uint8_t>(text, text + std::strlen(text)));
     std::string output;
     ASSERT_EQ(run_command(std::string(PIXOR_WINDOW_PROBE) +
                               " --headless --link none --script s.txt 2>&1 </dev/null",
                           &output),
               0);
-    EXPECT_EQ(output, "ready\nleft 100 50\nup\nscan 39\nscan b9\nclosed\n");
+    EXPECT_EQ(output,
+              "PIXOR probe: press a key\nkey 120\nready\nscan 2d\nscan ad\nleft 100 50\nup\n"
+              "scan 39\nscan b9\nclosed\n");
     const char *program =
         "from PIL import Image\n"
         "image = Image.open('shot.png')\n"
@@ -296,6 +298,17 @@ TEST_F(ScriptTest, AProgramRunsHeadlessFromItsScriptUntilTheScriptEnds) {
     output.clear();
     ASSERT_EQ(run_command(system_python() + " read.py 2>&1", &output), 0) << output;
     EXPECT_EQ(output, "320 200 170 170 170 0 0 0\n");
+}
+
+TEST_F(ScriptTest, AProgramThatExitsWhileTheDevicesRunEndsWithItsOwnStatus) {
+    const char *text = "key tap q\n";
+    write_file("s.txt", std::vector<uint8_t>(text, text + std::strlen(text)));
+    std::string output;
+    EXPECT_EQ(run_command(std::string(PIXOR_WINDOW_PROBE) +
+                              " --headless --realtime --link none --script s.txt 2>&1 </dev/null",
+                          &output),
+              1);
+    EXPECT_EQ(output, "PIXOR probe: press a key\nkey 113\n");
 }
 
 } // namespace

@@ -49,6 +49,9 @@ TEST_F(WindowTest, PointerClickKeysAndCloseReachTheMachineAndTheScreenIsShownAtF
                                "probe=$!\n"
                                "window=$(xdotool search --sync --name PIXOR | head -1)\n"
                                "sleep 0.5\n"
+                               "import -window $window text.png\n"
+                               "xdotool key --window $window x\n"
+                               "sleep 0.5\n"
                                "xdotool mousemove --window $window 300 600\n"
                                "sleep 0.3\n"
                                "xdotool click 1\n"
@@ -77,12 +80,21 @@ TEST_F(WindowTest, PointerClickKeysAndCloseReachTheMachineAndTheScreenIsShownAtF
     std::vector<uint8_t> seen = read_file("probe.out");
     std::vector<uint8_t> errors = read_file("probe.err");
     EXPECT_EQ(std::string(seen.begin(), seen.end()),
-              "ready\nleft 100 166\nup\nscan 39\nscan b9\nscan 38\nscan b8\nscan 38\nscan b8\n"
+              "PIXOR probe: press a key\nkey 120\nready\nscan 2d\nscan ad\nleft 100 166\nup\nscan "
+              "39\nscan b9\nscan 38\nscan b8\nscan 38\nscan b8\n"
               "left 100 166\nup\nclosed\n")
         << std::string(errors.begin(), errors.end());
 
+    // The text screen before mode 13h: 640 x 400 shown 640 x 480 in the
+    // middle of the window, from (160, 120); the P of the first line at
+    // its top left, light grey on black.
     std::string size;
-    std::vector<std::string> pixels = window_pixels(
+    std::vector<std::string> pixels =
+        window_pixels("text.png", {{161, 120}, {164, 121}, {165, 120}, {160, 120}}, &size);
+    EXPECT_EQ(size, "960 720");
+    EXPECT_EQ(pixels, (std::vector<std::string>{"170 170 170", "170 170 170", "0 0 0", "0 0 0"}));
+
+    pixels = window_pixels(
         "window.png",
         {{10, 10}, {479, 300}, {480, 300}, {950, 715}, {301, 599}, {304, 603}, {346, 599}}, &size);
     EXPECT_EQ(size, "960 720");

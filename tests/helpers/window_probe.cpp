@@ -1,11 +1,14 @@
-// A small program on the machine for the window tests: it draws a test
-// screen, polls the mouse as PIXOR's main loop does, and says on standard
-// output what it saw, one line each: "left X Y", "right X Y", "up",
-// "scan CODE" for every keyboard interrupt, and "closed" at the end.
+// A small program on the machine for the window tests: it asks for a key
+// on the text screen, then draws a test screen, polls the mouse as PIXOR's
+// main loop does, and says on standard output what it saw, one line each:
+// "key ASCII", "ready", then "left X Y", "right X Y", "up", "scan CODE" for
+// every keyboard interrupt, and "closed" at the end.
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "machine/backend.h"
+#include "machine/console.h"
 #include "machine/interrupts.h"
 #include "machine/io.h"
 #include "machine/keyboard.h"
@@ -40,6 +43,13 @@ void keyboard_spy() {
 int main(int argc, char **argv) {
     int status = machine_start(argc, argv);
     if (status != 0) return status;
+    bios_keyboard = dos_get_vector(KEYBOARD_VECTOR);
+    dos_set_vector(KEYBOARD_VECTOR, keyboard_spy);
+    console_printf("PIXOR probe: press a key\n");
+    int key = console_wait_key();
+    std::printf("key %d\n", key);
+    std::fflush(stdout);
+    if (key == 'q') std::exit(1); // as PIXOR ends when its background is missing
     bios_set_video_mode(VIDEO_MODE_13H);
     const uint8_t shades[12] = {63, 63, 63, 42, 42, 42, 21, 21, 21, 0, 0, 0};
     bios_set_dac_block(0, 4, shades);
@@ -48,8 +58,6 @@ int main(int argc, char **argv) {
         for (int x = 0; x < VIDEO_WIDTH; ++x) screen[y * VIDEO_WIDTH + x] = x < 160 ? 1 : 2;
     mouse_driver_set_graphics_cursor(0, 0, ARROW);
     mouse_driver_show_pointer();
-    bios_keyboard = dos_get_vector(KEYBOARD_VECTOR);
-    dos_set_vector(KEYBOARD_VECTOR, keyboard_spy);
     std::printf("ready\n");
     std::fflush(stdout);
 
