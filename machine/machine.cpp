@@ -56,7 +56,7 @@ bool display_opened = false;
 // The program then keeps up if it is fast enough on a processor of its
 // own; the benchmark measures how often the devices had to wait. A cable
 // with a real Game Boy cannot wait.
-constexpr uint64_t PROGRAM_WAIT_LIMIT = 20'000'000;
+constexpr uint64_t PROGRAM_WAIT_LIMIT = 500'000'000;
 // Nor does a device act while an interrupt it raised waits for the
 // processor: its next edge would merge with the last one.
 constexpr uint64_t INTERRUPT_WAIT_LIMIT = 50'000'000;
@@ -79,9 +79,7 @@ uint64_t host_now() {
 }
 
 // Machine time in real time: the host's, less the time the machine stood still.
-uint64_t real_now() {
-    return host_now() - frozen_time.load(std::memory_order_relaxed);
-}
+uint64_t real_now() { return host_now() - frozen_time.load(std::memory_order_relaxed); }
 
 // Waits until the program has been idle since the last action and no
 // interrupt waits for it; the wait does not count as machine time.
@@ -159,18 +157,12 @@ enum Source { TIMER, SCRIPTED_KEY, QUIET_KEY, HELD_SPACE, SCRIPT, PEER, SOURCES 
 
 uint64_t source_time(int source, uint64_t now) {
     switch (source) {
-    case TIMER:
-        return next_timer_tick;
-    case SCRIPTED_KEY:
-        return next_key_time();
-    case QUIET_KEY:
-        return next_quiet_key_time(now);
-    case HELD_SPACE:
-        return next_held_space_time(now);
-    case SCRIPT:
-        return config.scripted ? script_next_time(now) : NEVER;
-    default:
-        return config.peer ? config.peer->next_action_time(now) : NEVER;
+    case TIMER: return next_timer_tick;
+    case SCRIPTED_KEY: return next_key_time();
+    case QUIET_KEY: return next_quiet_key_time(now);
+    case HELD_SPACE: return next_held_space_time(now);
+    case SCRIPT: return config.scripted ? script_next_time(now) : NEVER;
+    default: return config.peer ? config.peer->next_action_time(now) : NEVER;
     }
 }
 
@@ -180,21 +172,11 @@ void run_source(int source, uint64_t now) {
         next_timer_tick += TIMER_PERIOD;
         raise_irq(0);
         break;
-    case SCRIPTED_KEY:
-        press_scripted_key();
-        break;
-    case QUIET_KEY:
-        press_quiet_key();
-        break;
-    case HELD_SPACE:
-        press_held_space();
-        break;
-    case SCRIPT:
-        script_act(now);
-        break;
-    default:
-        config.peer->act(now);
-        break;
+    case SCRIPTED_KEY: press_scripted_key(); break;
+    case QUIET_KEY: press_quiet_key(); break;
+    case HELD_SPACE: press_held_space(); break;
+    case SCRIPT: script_act(now); break;
+    default: config.peer->act(now); break;
     }
 }
 
@@ -211,16 +193,19 @@ uint64_t next_event(uint64_t now, int *which) {
     return best;
 }
 
-// Runs whatever is due at `now`; returns the time of the next event and
-// sets *acted when something happened.
-uint64_t run_due_events(uint64_t now, int *which, bool *acted) {
+// Runs whatever is due at `now`; returns the time of the next event, and
+// of the peer's next edge, and sets *acted when something happened.
+uint64_t run_due_events(uint64_t now, uint64_t *peer_next, bool *acted) {
     *acted = false;
     for (int source = 0; source < SOURCES; ++source)
         if (source_time(source, now) <= now) {
             run_source(source, now);
             *acted = true;
         }
-    return next_event(now, which);
+    int which;
+    uint64_t next = next_event(now, &which);
+    *peer_next = source_time(PEER, now);
+    return next;
 }
 
 // One event per wait, so that the program sees each.
@@ -256,18 +241,19 @@ void run_device_thread() {
     while (!device_stop.load(std::memory_order_relaxed)) {
         wait_for_program();
         uint64_t now = real_now();
-        int which;
+        uint64_t peer_next;
         bool acted = false;
-        uint64_t next = run_due_events(now, &which, &acted);
+        uint64_t next = run_due_events(now, &peer_next, &acted);
         if (acted) last_device_action = host_now();
         uint64_t after = real_now();
-        // Only the peer's edges need the spin's precision. Otherwise sleep,
-        // in spans short enough that a change from another thread (the
-        // port starting to listen, a close) is seen within milliseconds.
-        uint64_t margin = which == PEER ? 1'000'000 : 0;
-        if (next > after + 2 * margin)
+        // Only the peer's edges need the spin's precision: near one, spin.
+        // Otherwise sleep, in spans short enough that a change from another
+        // thread (the port starting to listen, a close) is seen within
+        // milliseconds.
+        uint64_t wake = std::min(next, peer_next - std::min<uint64_t>(peer_next, 1'000'000));
+        if (peer_next > after + 2'000'000 && wake > after)
             std::this_thread::sleep_for(
-                std::chrono::nanoseconds(std::min<uint64_t>(next - after - margin, 10'000'000)));
+                std::chrono::nanoseconds(std::min<uint64_t>(wake - after, 10'000'000)));
         else
             while (real_now() < next && !device_stop.load(std::memory_order_relaxed)) _mm_pause();
     }
@@ -356,17 +342,11 @@ void machine_shutdown() {
     booted = false;
 }
 
-uint64_t machine_time() {
-    return config.realtime ? real_now() : virtual_now;
-}
+uint64_t machine_time() { return config.realtime ? real_now() : virtual_now; }
 
-bool machine_realtime() {
-    return booted && config.realtime;
-}
+bool machine_realtime() { return booted && config.realtime; }
 
-LinkPeer *machine_peer() {
-    return booted ? config.peer.get() : nullptr;
-}
+LinkPeer *machine_peer() { return booted ? config.peer.get() : nullptr; }
 
 void machine_program_idle() {
     if (config.realtime) program_last_idle.store(host_now(), std::memory_order_relaxed);
@@ -378,9 +358,7 @@ void machine_program_idle(bool idle) {
     program_idle.store(idle);
 }
 
-uint64_t machine_freezes() {
-    return freezes.load();
-}
+uint64_t machine_freezes() { return freezes.load(); }
 
 void wait_for_interrupt() {
     if (config.realtime) {
@@ -406,9 +384,7 @@ void machine_request_close() {
     mouse_host_wake();
 }
 
-bool close_requested() {
-    return closed.load();
-}
+bool close_requested() { return closed.load(); }
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "machine/display.h"
 #include "tests/test_support.h"
 
-class MachineTest : public ProgramTest {
+class DeviceTest : public ProgramTest {
   protected:
     void SetUp() override {
         ProgramTest::SetUp();

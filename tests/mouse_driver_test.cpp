@@ -10,7 +10,7 @@
 
 namespace {
 
-using MouseDriverTest = MachineTest;
+using MouseDriverTest = DeviceTest;
 
 struct Reading {
     uint16_t buttons;

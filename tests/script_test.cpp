@@ -17,7 +17,7 @@
 
 namespace {
 
-using ScriptTest = MachineTest;
+using HeadlessScriptTest = DeviceTest;
 
 const uint16_t ARROW[32] = {0x1FFF, 0x07FF, 0x01FF, 0x007F, 0x001F, 0x0007, 0x0003, 0x0007,
                             0x007F, 0x007F, 0x0C3F, 0x1C3F, 0xBE1F, 0xFE1F, 0xFF0F, 0xFF9F,
@@ -56,7 +56,7 @@ std::vector<Seen> poll_until_closed() {
     return seen;
 }
 
-TEST_F(ScriptTest, StepsAreReadOneALineAndClicksAndTapsComeApart) {
+TEST_F(HeadlessScriptTest, StepsAreReadOneALineAndClicksAndTapsComeApart) {
     std::vector<ScriptStep> steps;
     std::string error;
     ASSERT_TRUE(parse_script("# a comment\n"
@@ -116,7 +116,7 @@ TEST_F(ScriptTest, StepsAreReadOneALineAndClicksAndTapsComeApart) {
                            "12:shot [shots/a b.png]\n13:quit\n");
 }
 
-TEST_F(ScriptTest, AnUnreadableStepStopsPixorWithOneLineNamingIt) {
+TEST_F(HeadlessScriptTest, AnUnreadableStepStopsPixorWithOneLineNamingIt) {
     const char *bad[] = {
         "move 320 10", "move 10",         "move 1 2 3", "move -1 5", "click 5 5 middle",
         "press both",  "key press nokey", "key hold a", "key tap",   "key tap 0x80",
@@ -135,7 +135,7 @@ TEST_F(ScriptTest, AnUnreadableStepStopsPixorWithOneLineNamingIt) {
     }
 }
 
-TEST_F(ScriptTest, MouseStepsAreSeenByAPollingLoopEachForManyReads) {
+TEST_F(HeadlessScriptTest, MouseStepsAreSeenByAPollingLoopEachForManyReads) {
     boot_script("move 100 50\n"
                 "click 200 120\n"
                 "press right\n"
@@ -158,7 +158,7 @@ TEST_F(ScriptTest, MouseStepsAreSeenByAPollingLoopEachForManyReads) {
     EXPECT_EQ(machine_time(), 8 * SCRIPT_STEP_TIME);
 }
 
-TEST_F(ScriptTest, KeyStepsArriveThroughIrq1AndTheCloseHoldsTheSpaceBar) {
+TEST_F(HeadlessScriptTest, KeyStepsArriveThroughIrq1AndTheCloseHoldsTheSpaceBar) {
     static std::vector<uint8_t> codes;
     static InterruptHandler bios;
     codes.clear();
@@ -179,7 +179,7 @@ TEST_F(ScriptTest, KeyStepsArriveThroughIrq1AndTheCloseHoldsTheSpaceBar) {
     EXPECT_EQ(console_wait_key(), ' ');
 }
 
-TEST_F(ScriptTest, TheEndOfTheScriptEndsAReceptionAndKeyWaitsReturn) {
+TEST_F(HeadlessScriptTest, TheEndOfTheScriptEndsAReceptionAndKeyWaitsReturn) {
     MachineConfig config;
     std::string error;
     ASSERT_TRUE(parse_script("wait prints\n", "s", &config.steps, &error));
@@ -197,7 +197,7 @@ TEST_F(ScriptTest, TheEndOfTheScriptEndsAReceptionAndKeyWaitsReturn) {
     EXPECT_EQ(console_wait_key(), -1);
 }
 
-TEST_F(ScriptTest, WaitingForPrintsThatNeverComeGivesUp) {
+TEST_F(HeadlessScriptTest, WaitingForPrintsThatNeverComeGivesUp) {
     MachineConfig config;
     std::string error;
     ASSERT_TRUE(parse_script("move 5 5\nwait prints\nmove 9 9\n", "s", &config.steps, &error));
@@ -216,7 +216,7 @@ TEST_F(ScriptTest, WaitingForPrintsThatNeverComeGivesUp) {
     EXPECT_LT(machine_time(), SCRIPT_PRINT_WAIT_LIMIT + NS_PER_SECOND);
 }
 
-TEST_F(ScriptTest, AScreenshotShowsTheScreenThroughThePaletteWithThePointer) {
+TEST_F(HeadlessScriptTest, AScreenshotShowsTheScreenThroughThePaletteWithThePointer) {
     boot_script("move 100 50\nscreenshot shot.png\nquit\nmove 0 0\n");
     bios_set_video_mode(VIDEO_MODE_13H);
     const uint8_t colours[12] = {63, 63, 63, 63, 0, 0, 0, 63, 0, 0, 0, 21};
@@ -248,7 +248,7 @@ TEST_F(ScriptTest, AScreenshotShowsTheScreenThroughThePaletteWithThePointer) {
                       "255 0 0\n"); // below the shape
 }
 
-TEST_F(ScriptTest, AScreenshotInTextModeShowsTheConsoleText) {
+TEST_F(HeadlessScriptTest, AScreenshotInTextModeShowsTheConsoleText) {
     boot_script("screenshot text.png\n");
     console_printf("Waiting for the Game Boy to print\n");
     poll_until_closed();
@@ -279,7 +279,7 @@ TEST_F(ScriptTest, AScreenshotInTextModeShowsTheConsoleText) {
 }
 
 // The whole path from the command line: options, script, virtual time, close.
-TEST_F(ScriptTest, AProgramRunsHeadlessFromItsScriptUntilTheScriptEnds) {
+TEST_F(HeadlessScriptTest, AProgramRunsHeadlessFromItsScriptUntilTheScriptEnds) {
     const char *text = "key tap x\nclick 100 50\nkey tap space\nmove 30 40\nscreenshot shot.png\n";
     write_file("s.txt", std::vector<uint8_t>(text, text + std::strlen(text)));
     std::string output;
@@ -300,7 +300,7 @@ TEST_F(ScriptTest, AProgramRunsHeadlessFromItsScriptUntilTheScriptEnds) {
     EXPECT_EQ(output, "320 200 170 170 170 0 0 0\n");
 }
 
-TEST_F(ScriptTest, AProgramThatExitsWhileTheDevicesRunEndsWithItsOwnStatus) {
+TEST_F(HeadlessScriptTest, AProgramThatExitsWhileTheDevicesRunEndsWithItsOwnStatus) {
     const char *text = "key tap q\n";
     write_file("s.txt", std::vector<uint8_t>(text, text + std::strlen(text)));
     std::string output;

@@ -9,7 +9,7 @@
 
 namespace {
 
-using VideoTest = MachineTest;
+using VgaTest = DeviceTest;
 
 uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
     return r << 16 | g << 8 | b;
@@ -29,7 +29,7 @@ uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(VideoTest, DacRegistersTakeSixBitsAndShowAsEightBitColours) {
+TEST_F(VgaTest, DacRegistersTakeSixBitsAndShowAsEightBitColours) {
     bios_set_video_mode(VIDEO_MODE_13H);
     struct Case {
         uint8_t value;
@@ -61,7 +61,7 @@ TEST_F(VideoTest, DacRegistersTakeSixBitsAndShowAsEightBitColours) {
     EXPECT_EQ(0, std::memcmp(after, before, 3 * 254));
 }
 
-TEST_F(VideoTest, ModeSetClearsVideoMemoryAndLoadsTheDefaultColours) {
+TEST_F(VgaTest, ModeSetClearsVideoMemoryAndLoadsTheDefaultColours) {
     std::memset(video_segment_a000(), 0xEE, 65536);
     const uint8_t odd[3] = {1, 2, 3};
     bios_set_dac_block(0, 1, odd);
@@ -88,7 +88,7 @@ TEST_F(VideoTest, ModeSetClearsVideoMemoryAndLoadsTheDefaultColours) {
     for (int i = 0; i < 768; ++i) ASSERT_LE(dac[i], 63) << i;
 }
 
-TEST_F(VideoTest, ConsoleTextIsShownInTextModeAndDrawnIntoVideoMemoryInMode13h) {
+TEST_F(VgaTest, ConsoleTextIsShownInTextModeAndDrawnIntoVideoMemoryInMode13h) {
     console_printf("PIXOR V1.3\n\tok");
     Frame text = frame();
     ASSERT_EQ(text.width, 640);
@@ -121,7 +121,7 @@ TEST_F(VideoTest, ConsoleTextIsShownInTextModeAndDrawnIntoVideoMemoryInMode13h) 
     EXPECT_TRUE(cell_shows(text, 6, 0, ' '));
 }
 
-TEST_F(VideoTest, TextWrapsAtTheRightEdgeAndScrollsAtTheBottom) {
+TEST_F(VgaTest, TextWrapsAtTheRightEdgeAndScrollsAtTheBottom) {
     console_printf("%s", std::string(85, 'x').c_str());
     uint8_t text[TEXT_ROWS][TEXT_COLUMNS];
     video_read_text(text);
@@ -134,7 +134,7 @@ TEST_F(VideoTest, TextWrapsAtTheRightEdgeAndScrollsAtTheBottom) {
     EXPECT_EQ(std::string(reinterpret_cast<char *>(text[24]), 8), "line 30 ");
 }
 
-TEST_F(VideoTest, EveryPrintableCharacterHasItsOwnGlyph) {
+TEST_F(VgaTest, EveryPrintableCharacterHasItsOwnGlyph) {
     std::set<std::string> glyphs;
     for (int c = 32; c <= 126; ++c) {
         const uint8_t *glyph = font_glyph(uint8_t(c));

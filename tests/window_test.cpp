@@ -35,9 +35,9 @@ std::vector<std::string> window_pixels(const std::string &png,
     return lines;
 }
 
-using WindowTest = ProgramTest;
+using WindowProbeTest = ProgramTest;
 
-TEST_F(WindowTest, PointerClickKeysAndCloseReachTheMachineAndTheScreenIsShownAtFourToThree) {
+TEST_F(WindowProbeTest, PointerClickKeysAndCloseReachTheMachineAndTheScreenIsShownAtFourToThree) {
     if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
     // Window 960 x 720 shows 320 x 200 three times as wide and 3.6 times as
     // high; window (300, 600) is screen pixel (100, 166).
