@@ -17,9 +17,9 @@ uint64_t steady_ns() {
 
 void FakePortPins::drive(bool clock_high, bool serial_out) {
     uint8_t before = status.load();
-    uint8_t after = uint8_t((before & ~(LPT_STATUS_ACK | LPT_STATUS_PAPER_END)) |
-                            (clock_high ? LPT_STATUS_ACK : 0) |
-                            (serial_out ? LPT_STATUS_PAPER_END : 0));
+    uint8_t after =
+        uint8_t((before & ~(LPT_STATUS_ACK | LPT_STATUS_PAPER_END)) |
+                (clock_high ? LPT_STATUS_ACK : 0) | (serial_out ? LPT_STATUS_PAPER_END : 0));
     bool rising = (before & LPT_STATUS_ACK) == 0 && clock_high;
     // The time goes first, so that whoever sees the edge sees its time.
     if (rising) last_edge_ns.store(steady_ns());
@@ -146,7 +146,9 @@ void PinGameBoy::join() {
     if (thread.joinable()) thread.join();
 }
 
-void PinGameBoy::abandon() { abandoned.store(true); }
+void PinGameBoy::abandon() {
+    abandoned.store(true);
+}
 
 void PinGameBoy::wait_until(uint64_t time) {
     uint64_t now = steady_ns();

@@ -41,7 +41,7 @@ constexpr uint64_t IN_FLIGHT_LIMIT_NS = 20'000'000;
 
 enum WatchState { IDLE, LISTENING, STOPPING };
 
-const int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
+const int ENDING_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
                               SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
 
 std::atomic<uint64_t> edges{0};
@@ -120,8 +120,7 @@ class ParportLink : public LinkPeer {
         int result = access([this, value] { return device->write_control(value & 0x0F); });
         bool listen = (value & LPT_CONTROL_IRQ_ENABLE) != 0;
         int expected = listen ? IDLE : LISTENING;
-        if (state.compare_exchange_strong(expected, listen ? LISTENING : IDLE))
-            state.notify_all();
+        if (state.compare_exchange_strong(expected, listen ? LISTENING : IDLE)) state.notify_all();
         return result;
     }
 
@@ -259,8 +258,9 @@ std::string describe_open_failure(PortDevice &device, const std::string &path, i
             return "no parallel port: the ppdev driver is not loaded (as root: modprobe ppdev "
                    "parport_pc)";
         if (ports.empty())
-            return "no such device " + path + ": no parallel port found (as root: modprobe "
-                                              "parport_pc)";
+            return "no such device " + path +
+                   ": no parallel port found (as root: modprobe "
+                   "parport_pc)";
         std::string list;
         for (const std::string &port : ports) list += (list.empty() ? "" : ", ") + port;
         return "no such device " + path + " (parallel ports here: " + list + ")";

@@ -73,8 +73,7 @@ class PpdevDevice : public PortDevice {
 
     int irq() override {
         // The driver names the port after the node's minor number.
-        std::ifstream file("/proc/sys/dev/parport/parport" + std::to_string(port_number) +
-                           "/irq");
+        std::ifstream file("/proc/sys/dev/parport/parport" + std::to_string(port_number) + "/irq");
         int number = -1;
         if (!(file >> number)) return -1;
         return number;
@@ -111,7 +110,9 @@ std::function<std::unique_ptr<PortDevice>()> device_maker;
 
 } // namespace
 
-std::unique_ptr<PortDevice> ppdev_device() { return std::make_unique<PpdevDevice>(); }
+std::unique_ptr<PortDevice> ppdev_device() {
+    return std::make_unique<PpdevDevice>();
+}
 
 void use_port_device(std::function<std::unique_ptr<PortDevice>()> maker) {
     device_maker = std::move(maker);
