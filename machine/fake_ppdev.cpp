@@ -128,8 +128,8 @@ int FakePortDevice::wait_interrupt(int timeout_us) {
     return count;
 }
 
-PinGameBoy::PinGameBoy(FakePortPins *pins, GameBoyOptions new_options)
-    : pins(pins), options(std::move(new_options)) {
+PinGameBoy::PinGameBoy(FakePortPins *pins, GameBoyOptions new_options, bool hold_unread_phases)
+    : pins(pins), options(std::move(new_options)), hold_unread_phases(hold_unread_phases) {
     print_bytes = gameboy_print_bytes(options, &packets);
 }
 
@@ -157,33 +157,45 @@ void PinGameBoy::wait_until(uint64_t time) {
     while (steady_ns() < time) _mm_pause();
 }
 
+void PinGameBoy::clock_phase(bool high, bool level, uint64_t *next, uint8_t *reading) {
+    const uint64_t half = NS_PER_SECOND / options.clock_hz / 2;
+    wait_until(*next);
+    if (hold_unread_phases && pins->status_reads.load() == reads_at_phase_start) {
+        ++held;
+        uint64_t limit = steady_ns() + 50'000'000;
+        while (pins->status_reads.load() == reads_at_phase_start && steady_ns() < limit)
+            _mm_pause();
+    }
+    uint64_t now = steady_ns();
+    if (now > *next + half) ++late;
+    // Serial in is read at the rising edge, before the edge reaches the PC.
+    if (high) *reading = uint8_t(*reading << 1 | (pins->serial_in() ? 1 : 0));
+    pins->drive(high, level);
+    reads_at_phase_start = pins->status_reads.load();
+    // A phase stretched by a hold-up is followed by a whole one.
+    *next = std::max(*next, now) + half;
+}
+
 void PinGameBoy::run() {
-    const uint64_t period = NS_PER_SECOND / options.clock_hz;
     for (int print = 0; print < options.prints && !abandoned.load(); ++print) {
         while (!wire_listening() && !abandoned.load())
             std::this_thread::sleep_for(std::chrono::microseconds(100));
-        uint64_t byte_start =
-            steady_ns() + (print == 0 ? options.start_delay_ns : options.print_gap_ns);
+        uint64_t next = steady_ns() + (print == 0 ? options.start_delay_ns : options.print_gap_ns);
+        reads_at_phase_start = pins->status_reads.load();
         for (size_t index = 0; index < print_bytes.size() && !abandoned.load(); ++index) {
             uint8_t byte = print_bytes[index];
             uint8_t reading = 0;
             for (int bit = 0; bit < 8; ++bit) {
                 bool level = (byte >> (7 - bit)) & 1;
-                uint64_t fall = byte_start + uint64_t(bit) * period;
-                wait_until(fall);
-                pins->drive(false, level);
-                uint64_t rise = fall + period / 2;
-                wait_until(rise);
-                if (steady_ns() > rise + period / 2) ++late;
-                reading = uint8_t(reading << 1 | (pins->serial_in() ? 1 : 0));
-                pins->drive(true, level);
+                clock_phase(false, level, &next, &reading);
+                clock_phase(true, level, &next, &reading);
             }
             sent_bytes.push_back(byte);
             read_bytes.push_back(reading);
             bool packet_ends = false;
             for (const PacketSpan &packet : packets)
                 if (packet.first == index + 1) packet_ends = true;
-            byte_start += 8 * period + (packet_ends ? options.packet_gap_ns : options.byte_gap_ns);
+            next += packet_ends ? options.packet_gap_ns : options.byte_gap_ns;
         }
     }
 }

@@ -96,9 +96,14 @@ class FakePortDevice : public PortDevice {
 // for no one: at each bit it drops pin 10 and puts its bit on pin 12, and
 // half a bit later reads pin 2 and raises pin 10. Each print starts once
 // the program listens (control bit 4).
+//
+// A test on a shared host may hold back each phase of the clock until the
+// port has been read during it: the host stops threads for a tenth of a
+// millisecond now and then, which no PC did, and an edge the watch never
+// had the chance to see is the host's doing. Held phases are counted.
 class PinGameBoy {
   public:
-    PinGameBoy(FakePortPins *pins, GameBoyOptions options);
+    PinGameBoy(FakePortPins *pins, GameBoyOptions options, bool hold_unread_phases = false);
     ~PinGameBoy();
     void start();
     void join();
@@ -111,17 +116,23 @@ class PinGameBoy {
     // Edges that came more than half a bit after their time, the Game Boy
     // itself having been held up (harmless to the receiver: a slower clock).
     uint64_t late_edges() const { return late; }
+    uint64_t held_phases() const { return held; }
 
   private:
     void run();
     void wait_until(uint64_t time);
+    // One phase of the clock: pin 10 goes to `high` at *next or later.
+    void clock_phase(bool high, bool level, uint64_t *next, uint8_t *reading);
     FakePortPins *pins;
     GameBoyOptions options;
     std::vector<uint8_t> print_bytes;
     std::vector<PacketSpan> packets;
     std::vector<uint8_t> sent_bytes;
     std::vector<uint8_t> read_bytes;
+    bool hold_unread_phases;
+    uint64_t reads_at_phase_start = 0;
     uint64_t late = 0;
+    uint64_t held = 0;
     std::atomic<bool> abandoned{false};
     std::thread thread;
 };

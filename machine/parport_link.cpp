@@ -4,7 +4,11 @@
 // The watch busy-polls the status register while the program listens: a
 // status read is one ioctl of a microsecond or two, so a clock low for half
 // a bit (61 us at 8192 Hz) is seen dozens of times, and the handler runs
-// within a few microseconds of the edge. Waking on the kernel's interrupt
+// within a few microseconds of the edge. The handler's status read gets
+// the status read that showed the edge, as if it had run at that moment:
+// the Game Boy changes its data line at the next falling edge, which a
+// handler held up for half a bit (another thread owning the processor, or
+// the host) would otherwise see. Waking on the kernel's interrupt
 // ("irq") costs no processor but takes 15 us or more to wake, sometimes
 // milliseconds, and needs the port's IRQ set up; bench/parport.cpp
 // measures both.
@@ -29,9 +33,8 @@
 
 namespace {
 
-// Half a bit at the Game Boy's 8192 Hz: the time the clock stays low, and
-// the time the handler has to sample the data line after a rising edge.
-constexpr uint64_t HALF_BIT_NS = 61'035;
+// A bit at the Game Boy's 8192 Hz; the clock is low for the first half.
+constexpr uint64_t BIT_NS = 122'070;
 constexpr int INTERRUPT_WAIT_US = 10'000;
 // A cable with an edge this recent is in the middle of a transfer.
 constexpr uint64_t ACTIVE_NS = 10'000'000;
@@ -89,9 +92,9 @@ class ParportLink : public LinkPeer {
         attached.store(nullptr);
         if (unwatched.load() != 0 || merged.load() != 0)
             std::fprintf(stderr,
-                         "pixor: the parallel port went unwatched %llu times for more than half "
-                         "a bit and %llu clock edges merged: a picture received then may be "
-                         "damaged\n",
+                         "pixor: the parallel port watch was held up %llu times for longer "
+                         "than a bit and %llu clock edges merged: a picture received then may "
+                         "be damaged\n",
                          static_cast<unsigned long long>(unwatched.load()),
                          static_cast<unsigned long long>(merged.load()));
     }
@@ -110,6 +113,12 @@ class ParportLink : public LinkPeer {
 
     int read_status() {
         return access([this] { return device->read_status(); });
+    }
+
+    // The status as the watch saw it at the last edge, once, or as it is.
+    int program_read_status() {
+        int latched = edge_status.exchange(-1);
+        return latched >= 0 ? latched : read_status();
     }
 
     int write_data(uint8_t value) {
@@ -167,17 +176,21 @@ class ParportLink : public LinkPeer {
             status_samples.fetch_add(1, std::memory_order_relaxed);
             if (status < 0) return idle_after_failure();
             bool edge = (previous & LPT_STATUS_ACK) == 0 && (status & LPT_STATUS_ACK) != 0;
-            // A hold-up counts while a transfer is under way, or when an
-            // edge came during it; one on a quiet cable did no harm.
-            if (now - last > HALF_BIT_NS && (edge || last - last_edge < ACTIVE_NS))
+            // A hold-up of a whole bit has most likely hidden a low clock
+            // (an edge seen late is harmless: its status was read before
+            // the data line changed). It counts while a transfer is under
+            // way, or when an edge came during it.
+            if (now - last > BIT_NS && (edge || last - last_edge < ACTIVE_NS))
                 unwatched.fetch_add(1, std::memory_order_relaxed);
             if (edge) {
                 last_edge = now;
+                edge_status.store(status);
                 deliver_edge();
             }
             previous = status;
             last = now;
         }
+        edge_status.store(-1);
     }
 
     void watch_by_interrupts() {
@@ -185,7 +198,10 @@ class ParportLink : public LinkPeer {
         while (state.load(std::memory_order_relaxed) == LISTENING) {
             int count = access([this] { return device->wait_interrupt(INTERRUPT_WAIT_US); });
             if (count < 0) return idle_after_failure();
-            if (count > 1) merged.fetch_add(uint64_t(count - 1), std::memory_order_relaxed);
+            if (count > 1) {
+                edges.fetch_add(uint64_t(count - 1), std::memory_order_relaxed);
+                merged.fetch_add(uint64_t(count - 1), std::memory_order_relaxed);
+            }
             if (count > 0) deliver_edge();
         }
     }
@@ -234,6 +250,7 @@ class ParportLink : public LinkPeer {
     std::atomic<int> state{IDLE};
     std::atomic<bool> released{false};
     std::atomic<int> in_flight{0};
+    std::atomic<int> edge_status{-1};
     std::atomic<bool> failure_reported{false};
     std::thread watcher;
     bool stopped = false;
@@ -348,7 +365,7 @@ ParportLinkStats parport_link_stats() {
 bool parport_read_status(uint8_t *status) {
     ParportLink *link = attached.load();
     if (link == nullptr) return false;
-    int value = link->read_status();
+    int value = link->program_read_status();
     // A port that has gone reads as nothing driven: every line high.
     *status = value < 0 ? 0xFF : uint8_t(value);
     return true;
