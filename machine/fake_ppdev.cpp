@@ -24,6 +24,7 @@ void FakePortPins::drive(bool clock_high, bool serial_out) {
     // The time goes first, so that whoever sees the edge sees its time.
     if (rising) last_edge_ns.store(steady_ns());
     status.store(after);
+    changes.fetch_add(1);
     if (!rising) return;
     edges.fetch_add(1);
     interrupts.fetch_add(1);
@@ -33,6 +34,17 @@ void FakePortPins::drive(bool clock_high, bool serial_out) {
         ssize_t ignored = ::write(fd, &one, sizeof one);
         (void)ignored;
     }
+}
+
+uint8_t FakePortPins::read() {
+    // The count first: a read that sees it also sees the lines it counts.
+    uint64_t change = changes.load();
+    uint8_t value = status.load();
+    uint64_t seen_so_far = change_seen.load();
+    while (seen_so_far < change && !change_seen.compare_exchange_weak(seen_so_far, change)) {
+    }
+    status_reads.fetch_add(1, std::memory_order_relaxed);
+    return value;
 }
 
 void FakeDataLog::append(uint8_t value) {
@@ -85,8 +97,7 @@ void FakePortDevice::close() {
 int FakePortDevice::read_status() {
     if (!pins->claimed.load()) return -EINVAL;
     spend_access();
-    pins->status_reads.fetch_add(1, std::memory_order_relaxed);
-    return pins->status.load();
+    return pins->read();
 }
 
 int FakePortDevice::write_data(uint8_t value) {
@@ -160,18 +171,16 @@ void PinGameBoy::wait_until(uint64_t time) {
 void PinGameBoy::clock_phase(bool high, bool level, uint64_t *next, uint8_t *reading) {
     const uint64_t half = NS_PER_SECOND / options.clock_hz / 2;
     wait_until(*next);
-    if (hold_unread_phases && pins->status_reads.load() == reads_at_phase_start) {
+    if (hold_unread_phases && !pins->seen()) {
         ++held;
         uint64_t limit = steady_ns() + 50'000'000;
-        while (pins->status_reads.load() == reads_at_phase_start && steady_ns() < limit)
-            _mm_pause();
+        while (!pins->seen() && steady_ns() < limit) _mm_pause();
     }
     uint64_t now = steady_ns();
     if (now > *next + half) ++late;
     // Serial in is read at the rising edge, before the edge reaches the PC.
     if (high) *reading = uint8_t(*reading << 1 | (pins->serial_in() ? 1 : 0));
     pins->drive(high, level);
-    reads_at_phase_start = pins->status_reads.load();
     // A phase stretched by a hold-up is followed by a whole one.
     *next = std::max(*next, now) + half;
 }
@@ -181,7 +190,6 @@ void PinGameBoy::run() {
         while (!wire_listening() && !abandoned.load())
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         uint64_t next = steady_ns() + (print == 0 ? options.start_delay_ns : options.print_gap_ns);
-        reads_at_phase_start = pins->status_reads.load();
         for (size_t index = 0; index < print_bytes.size() && !abandoned.load(); ++index) {
             uint8_t byte = print_bytes[index];
             uint8_t reading = 0;

@@ -31,12 +31,20 @@ struct FakePortPins {
     std::atomic<uint64_t> last_edge_ns{0};
     // Woken at each rising edge once a waiter uses it (an eventfd).
     std::atomic<int> interrupt_fd{-1};
+    // Changes of the cable's lines so far, and the latest of them that a
+    // status read has seen.
+    std::atomic<uint64_t> changes{0};
+    std::atomic<uint64_t> change_seen{0};
 
     // The cable's side: pin 10 (the clock) and pin 12 (serial out). A
     // rising edge on pin 10 counts as the port's interrupt.
     void drive(bool clock_high, bool serial_out);
     // Pin 2: data register bit 0.
     bool serial_in() const { return (data.load() & 1) != 0; }
+    // True once a status read has seen the lines as last driven.
+    bool seen() const { return change_seen.load() >= changes.load(); }
+    // A status read, as the device makes it.
+    uint8_t read();
 };
 
 // Every data register write, in order, from any thread; read it once the
@@ -97,8 +105,8 @@ class FakePortDevice : public PortDevice {
 // half a bit later reads pin 2 and raises pin 10. Each print starts once
 // the program listens (control bit 4).
 //
-// A test on a shared host may hold back each phase of the clock until the
-// port has been read during it: the host stops threads for a tenth of a
+// A test on a shared host may hold back each phase of the clock until a
+// status read has seen it: the host stops threads for a tenth of a
 // millisecond now and then, which no PC did, and an edge the watch never
 // had the chance to see is the host's doing. Held phases are counted.
 class PinGameBoy {
@@ -130,7 +138,6 @@ class PinGameBoy {
     std::vector<uint8_t> sent_bytes;
     std::vector<uint8_t> read_bytes;
     bool hold_unread_phases;
-    uint64_t reads_at_phase_start = 0;
     uint64_t late = 0;
     uint64_t held = 0;
     std::atomic<bool> abandoned{false};

@@ -71,6 +71,7 @@ class ParportLink : public LinkPeer {
         : device(std::move(port)), path(std::move(path)), use_irq(use_irq) {
         attached.store(this);
         install_signal_handlers();
+        take_a_processor();
         watcher = std::thread([this] { watch(); });
     }
     ~ParportLink() override { stop(); }
@@ -89,6 +90,7 @@ class ParportLink : public LinkPeer {
         if (watcher.joinable()) watcher.join();
         put_back();
         remove_signal_handlers();
+        if (watch_cpu >= 0) pthread_setaffinity_np(opener, sizeof opener_cpus, &opener_cpus);
         attached.store(nullptr);
         if (unwatched.load() != 0 || merged.load() != 0)
             std::fprintf(stderr,
@@ -149,9 +151,19 @@ class ParportLink : public LinkPeer {
     void watch() {
         sched_param parameter{};
         parameter.sched_priority = 50;
-        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) != 0)
-            std::fprintf(stderr, "pixor: no real-time priority for the parallel port (needs root, "
-                                 "CAP_SYS_NICE or an rtprio limit); bits may be late under load\n");
+        if (watch_cpu < 0) {
+            std::fprintf(stderr, "pixor: one processor only: the parallel port is watched at "
+                                 "normal priority; bits may be lost under load\n");
+        } else {
+            cpu_set_t own;
+            CPU_ZERO(&own);
+            CPU_SET(watch_cpu, &own);
+            pthread_setaffinity_np(pthread_self(), sizeof own, &own);
+            if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) != 0)
+                std::fprintf(stderr,
+                             "pixor: no real-time priority for the parallel port (needs root, "
+                             "CAP_SYS_NICE or an rtprio limit); bits may be late under load\n");
+        }
         for (;;) {
             int now = state.load();
             if (now == STOPPING) return;
@@ -221,6 +233,22 @@ class ParportLink : public LinkPeer {
         raise_irq(7);
     }
 
+    // The watch spins at real-time priority, so it gets a processor of its
+    // own: the last one allowed, which the opening thread (and the threads
+    // it starts later, the program's among them) then leaves to it. On a
+    // processor shared with the watch, the program would wait for it.
+    void take_a_processor() {
+        opener = pthread_self();
+        if (pthread_getaffinity_np(opener, sizeof opener_cpus, &opener_cpus) != 0 ||
+            CPU_COUNT(&opener_cpus) < 2)
+            return;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &opener_cpus)) watch_cpu = cpu;
+        cpu_set_t others = opener_cpus;
+        CPU_CLR(watch_cpu, &others);
+        pthread_setaffinity_np(opener, sizeof others, &others);
+    }
+
     void install_signal_handlers() {
         for (int signal : ENDING_SIGNALS) {
             struct sigaction action {};
@@ -254,6 +282,9 @@ class ParportLink : public LinkPeer {
     std::atomic<bool> failure_reported{false};
     std::thread watcher;
     bool stopped = false;
+    pthread_t opener;
+    cpu_set_t opener_cpus;
+    int watch_cpu = -1;
 };
 
 // Puts the port back, then lets the signal do what it did before.

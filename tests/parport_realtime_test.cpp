@@ -51,8 +51,7 @@ void expect_port_put_back(const FakePortPins &pins) {
 // polls gets each phase held until it has read the port (see PinGameBoy).
 void clock_edges(FakePortPins *pins, int count, bool hold) {
     auto phase = [&](bool high, uint64_t until) {
-        uint64_t reads = pins->status_reads.load();
-        while (steady_ns() < until || (hold && pins->status_reads.load() == reads)) {
+        while (steady_ns() < until || (hold && !pins->seen())) {
         }
         pins->drive(high, false);
     };
@@ -183,8 +182,8 @@ TEST_F(ParportTest, CameraPrintArrivesExactWithEveryAnswerRight) {
     Reception reception;
     for (int attempt = 0; attempt < 3; ++attempt) {
         reception = receive_camera_print();
-        fprintf(stderr, "DEBUG %d %s\n", reception.exact, reception.report.c_str());
         if (reception.exact || !reception.held_up) break;
+        std::fprintf(stderr, "held up, tried again: %s\n", reception.report.c_str());
     }
     EXPECT_TRUE(reception.exact) << reception.report;
     // Holding the clock is for the host's rare hold-ups only: a watch too
@@ -242,7 +241,14 @@ TEST_F(ParportTest, PrintingPutsOnTheWireWhatThePortLogRecords) {
 // Ctrl+C, SIGTERM and a crash: the child dies of its signal, and the port
 // it held is idle and released.
 TEST(ParportSignalTest, EndingSignalsPutThePortBack) {
-    for (int signal : {SIGINT, SIGTERM, SIGABRT, SIGSEGV}) {
+    std::vector<int> signals{SIGINT, SIGTERM, SIGABRT};
+    // ThreadSanitizer takes every SIGSEGV for its own report.
+#if !defined(__has_feature)
+    signals.push_back(SIGSEGV);
+#elif !__has_feature(thread_sanitizer)
+    signals.push_back(SIGSEGV);
+#endif
+    for (int signal : signals) {
         SCOPED_TRACE(strsignal(signal));
         void *shared = mmap(nullptr, sizeof(FakePortPins), PROT_READ | PROT_WRITE,
                             MAP_SHARED | MAP_ANONYMOUS, -1, 0);
