@@ -141,9 +141,12 @@ Reception receive_camera_print() {
     Reception result;
     if (start_machine({"--link", "parport"}) != 0) return result;
     gameboy.start();
-    // The user ends the reception once the Game Boy has done.
+    // The user ends the reception once the Game Boy has done and its last
+    // edge has reached the PC.
     std::thread user([&] {
         gameboy.join();
+        while (!port.pins->seen()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         keyboard_event(SCAN_SPACE);
     });
     run_reception();
@@ -159,7 +162,7 @@ Reception receive_camera_print() {
                         !answer.second;
     result.exact = std::vector<uint8_t>(outdata, outdata + picture_size) == options.picture &&
                    std::vector<uint8_t>(indata, indata + stream_length) == gameboy.sent() &&
-                   answers_right;
+                   answers_right && stats.edges == gameboy.sent().size() * 8;
     result.held_up = stats.unwatched != 0 || stats.merged != 0;
     std::ostringstream report;
     report << "picture " << picture_size << " bytes, stream " << stream_length << " of "
@@ -170,7 +173,6 @@ Reception receive_camera_print() {
     result.phases = gameboy.sent().size() * 16;
     result.held_phases = gameboy.held_phases();
     result.report = report.str();
-    EXPECT_EQ(stats.edges, gameboy.sent().size() * 8);
     expect_port_put_back(*port.pins);
     return result;
 }
@@ -242,10 +244,12 @@ TEST_F(ParportTest, PrintingPutsOnTheWireWhatThePortLogRecords) {
 // it held is idle and released.
 TEST(ParportSignalTest, EndingSignalsPutThePortBack) {
     std::vector<int> signals{SIGINT, SIGTERM, SIGABRT};
-    // ThreadSanitizer takes every SIGSEGV for its own report.
-#if !defined(__has_feature)
+    // The sanitizers take every SIGSEGV for their own report.
+#if defined(__has_feature)
+#if !__has_feature(thread_sanitizer) && !__has_feature(address_sanitizer)
     signals.push_back(SIGSEGV);
-#elif !__has_feature(thread_sanitizer)
+#endif
+#elif !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     signals.push_back(SIGSEGV);
 #endif
     for (int signal : signals) {
