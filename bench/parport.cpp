@@ -123,11 +123,13 @@ void measure(const Way &way, int prints) {
     double p99 = percentile(sorted, 0.99);
     double maximum = sorted.empty() ? 0 : double(sorted.back()) / 1000.0;
     ParportLinkStats stats = parport_link_stats();
-    std::printf("%-9s %6.1f us %12.0f %9.1f   %7.2f (%.3f) %7.2f (%.3f) %8.1f (%.2f)  %6llu %6llu "
-                "%s\n",
-                way.name, double(way.access_ns) / 1000.0, samples_per_second,
-                samples_per_second * BIT_US / 1e6, median, median / BIT_US, p99, p99 / BIT_US,
-                maximum, maximum / BIT_US,
+    char sampling[64] = "           -         -";
+    if (samples_per_second > 0)
+        std::snprintf(sampling, sizeof sampling, "%12.0f %9.1f", samples_per_second,
+                      samples_per_second * BIT_US / 1e6);
+    std::printf("%-9s %6.1f us %s   %7.2f (%.3f) %7.2f (%.3f) %8.1f (%.2f)  %6llu %6llu %s\n",
+                way.name, double(way.access_ns) / 1000.0, sampling, median, median / BIT_US, p99,
+                p99 / BIT_US, maximum, maximum / BIT_US,
                 static_cast<unsigned long long>(pins.edges.load() - (stats.edges - stats.merged)),
                 static_cast<unsigned long long>(stats.unwatched), exact ? "exact" : "damaged");
 }

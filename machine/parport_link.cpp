@@ -9,9 +9,9 @@
 // the Game Boy changes its data line at the next falling edge, which a
 // handler held up for half a bit (another thread owning the processor, or
 // the host) would otherwise see. Waking on the kernel's interrupt
-// ("irq") costs no processor but takes 15 us or more to wake, sometimes
-// milliseconds, and needs the port's IRQ set up; bench/parport.cpp
-// measures both.
+// ("irq") costs no processor, but a wake-up takes 11-13 us at the median
+// and over a bit at worst, against 1 us and under half a bit for polling
+// (bench/parport.cpp), and it needs the port's IRQ set up.
 #include "machine/parport_link.h"
 
 #include <atomic>
