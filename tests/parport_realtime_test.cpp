@@ -4,6 +4,8 @@
 // port is put back idle on every way out.
 #include <algorithm>
 #include <csignal>
+#include <pthread.h>
+#include <sched.h>
 #include <sstream>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -70,6 +72,8 @@ TEST_F(ParportTest, RegistersReachTheDeviceAndEdgesRaiseIrq7WhileListening) {
         FakePort port;
         struct sigaction before {};
         sigaction(SIGINT, nullptr, &before);
+        cpu_set_t cpus_before;
+        ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof cpus_before, &cpus_before), 0);
         ASSERT_EQ(start_machine({"--link", link}), 0);
         EXPECT_TRUE(machine_realtime());
         EXPECT_TRUE(port.pins->claimed.load());
@@ -118,6 +122,10 @@ TEST_F(ParportTest, RegistersReachTheDeviceAndEdgesRaiseIrq7WhileListening) {
         struct sigaction after {};
         sigaction(SIGINT, nullptr, &after);
         EXPECT_EQ(after.sa_handler, before.sa_handler);
+        // The processor the watch had is this thread's again.
+        cpu_set_t cpus_after;
+        ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof cpus_after, &cpus_after), 0);
+        EXPECT_TRUE(CPU_EQUAL(&cpus_before, &cpus_after));
     }
 }
 
