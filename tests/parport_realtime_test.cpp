@@ -36,8 +36,11 @@ class ParportTest : public ProgramTest {
 
 std::atomic<int> edges_taken{0};
 
+std::atomic<int> status_in_handler{-1};
+
 void counting_link_handler() {
     edges_taken.fetch_add(1);
+    status_in_handler = inb(LPT1_STATUS_PORT);
     outb(PIC_COMMAND_PORT, PIC_END_OF_INTERRUPT);
 }
 
@@ -109,6 +112,27 @@ TEST_F(ParportTest, RegistersReachTheDeviceAndEdgesRaiseIrq7WhileListening) {
         EXPECT_EQ(edges_taken.load(), int(stats.edges - stats.merged));
         if (polling) {
             EXPECT_EQ(stats.merged, 0u);
+        }
+        if (polling) {
+            // A handler held up past the Game Boy's next falling edge still
+            // reads the data line as it was at its own edge.
+            disable_interrupts();
+            port.pins->drive(false, false);
+            while (!port.pins->seen()) {
+            }
+            port.pins->drive(true, true);
+            while (!port.pins->seen()) {
+            }
+            port.pins->drive(false, false);
+            while (!port.pins->seen()) {
+            }
+            enable_interrupts();
+            EXPECT_EQ(status_in_handler.load(), 0x67); // pin 10 high, pin 12 high
+            EXPECT_EQ(inb(LPT1_STATUS_PORT), 0x07);
+            port.pins->drive(true, false);
+            usleep(1'000);
+            EXPECT_EQ(status_in_handler.load(), 0x47);
+            stats = parport_link_stats();
         }
         outb(LPT1_CONTROL_PORT, 0x0C);
         usleep(20'000);
