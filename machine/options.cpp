@@ -11,6 +11,7 @@
 #include "machine/backend.h"
 #include "machine/exec_peer.h"
 #include "machine/gameboy.h"
+#include "machine/parport_link.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ const char USAGE[] =
     "          picture=FILE  tiles to print (default: a built-in test picture)\n"
     "          prints=N clock=HZ gap=US drop=PULSE extra=PULSE\n"
     "        exec:COMMAND  an external program speaking the link protocol\n"
+    "        parport[:DEVICE][,irq]  a real cable on a parallel port (default\n"
+    "                      /dev/parport0), in real time; irq: wake on the port's IRQ\n"
     "        none          nothing on the cable\n"
     "  FILE: the user's steps, one a line ('#' starts a comment):\n"
     "        move X Y               pointer to screen pixel X 0-319, Y 0-199\n"
@@ -165,8 +168,17 @@ int machine_start(int argc, char **argv) {
         std::string command = link.substr(5);
         config.peer = ExecPeer::start(command, config.realtime, &error);
         if (!config.peer) return fail("cannot start link peer '" + command + "': " + error);
+    } else if (link == "parport" || link.rfind("parport:", 0) == 0) {
+        // A real Game Boy keeps its own time; the user can mend these errors.
+        config.realtime = true;
+        config.peer = parport_link_open(link.size() > 8 ? link.substr(8) : "", &error);
+        if (!config.peer) {
+            std::fprintf(stderr, "pixor: %s\n", error.c_str());
+            return 1;
+        }
     } else {
-        return fail("unknown --link value '" + link + "' (gameboy, exec:COMMAND or none)");
+        return fail("unknown --link value '" + link +
+                    "' (gameboy, exec:COMMAND, parport[:DEVICE] or none)");
     }
     if (!script.empty()) {
         if (!read_script(script, &config.steps, &error)) return fail(error);

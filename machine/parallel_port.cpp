@@ -5,6 +5,7 @@
 
 #include "machine/backend.h"
 #include "machine/parallel_port.h"
+#include "machine/parport_link.h"
 #include "machine/port_log.h"
 #include "machine/printer.h"
 
@@ -28,11 +29,14 @@ uint8_t parallel_port_read(uint16_t port) {
     switch (port) {
     case LPT1_DATA_PORT:
         return data_register.load();
-    case LPT1_STATUS_PORT:
+    case LPT1_STATUS_PORT: {
+        uint8_t status;
+        if (parport_read_status(&status)) return status;
         // Pin 12 is high while the Game Boy or the printer drives it high.
         return uint8_t(0x07 |
                        (serial_in_high.load() || printer_serial_out() ? LPT_STATUS_PAPER_END : 0) |
                        (ack_high.load() ? LPT_STATUS_ACK : 0));
+    }
     default:
         return uint8_t(control_register.load() | 0xC0);
     }
@@ -46,7 +50,8 @@ void parallel_port_write(uint16_t port, uint8_t value) {
         auto start = std::chrono::steady_clock::now();
         data_register.store(value);
         port_log_write(value);
-        printer_data_register(value);
+        // A real port has the real printer on its pins.
+        if (!parport_write_data(value)) printer_data_register(value);
         if (LinkPeer *peer = machine_peer()) peer->data_written(value);
         if (machine_realtime()) {
             while (std::chrono::steady_clock::now() - start < std::chrono::microseconds(1))
@@ -56,6 +61,7 @@ void parallel_port_write(uint16_t port, uint8_t value) {
     }
     case LPT1_CONTROL_PORT:
         control_register.store(uint8_t(value & 0x3F));
+        parport_write_control(value);
         break;
     default:
         break;

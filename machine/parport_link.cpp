@@ -1,0 +1,417 @@
+// The real cable: the watch on pin 10 that stands in for IRQ 7, the
+// register hooks, and putting the port back on every way out.
+//
+// The watch busy-polls the status register while the program listens: a
+// status read is one ioctl of a microsecond or two, so a clock low for half
+// a bit (61 us at 8192 Hz) is seen dozens of times, and the handler runs
+// within a few microseconds of the edge. The handler's status read gets
+// the status read that showed the edge, as if it had run at that moment:
+// the Game Boy changes its data line at the next falling edge, which a
+// handler held up for half a bit (another thread owning the processor, or
+// the host) would otherwise see. Waking on the kernel's interrupt
+// ("irq") costs no processor, but a wake-up takes 11-13 us at the median
+// and over a bit at worst, against 1 us and under half a bit for polling
+// (bench/parport.cpp), and it needs the port's IRQ set up.
+#include "machine/parport_link.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <immintrin.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sstream>
+#include <thread>
+#include <time.h>
+
+#include "machine/interrupts.h"
+#include "machine/parallel_port.h"
+#include "machine/ppdev_port.h"
+
+namespace {
+
+// A bit at the Game Boy's 8192 Hz; the clock is low for the first half.
+constexpr uint64_t BIT_NS = 122'070;
+constexpr int INTERRUPT_WAIT_US = 10'000;
+// A cable with an edge this recent is in the middle of a transfer.
+constexpr uint64_t ACTIVE_NS = 10'000'000;
+constexpr uint8_t IDLE_CONTROL = 0x0C;
+// A signal handler gives port accesses in flight on other threads this long.
+constexpr uint64_t IN_FLIGHT_LIMIT_NS = 20'000'000;
+
+enum WatchState { IDLE, LISTENING, STOPPING };
+
+const int ENDING_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
+                              SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
+
+std::atomic<uint64_t> edges{0};
+std::atomic<uint64_t> status_samples{0};
+std::atomic<uint64_t> unwatched{0};
+std::atomic<uint64_t> merged{0};
+
+uint64_t monotonic_ns() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now); // safe in a signal handler
+    return uint64_t(now.tv_sec) * NS_PER_SECOND + uint64_t(now.tv_nsec);
+}
+
+class ParportLink;
+std::atomic<ParportLink *> attached{nullptr};
+struct sigaction saved_actions[NSIG];
+bool handled[NSIG];
+
+void put_back_on_signal(int signal);
+
+class ParportLink : public LinkPeer {
+  public:
+    ParportLink(std::unique_ptr<PortDevice> port, std::string path, bool use_irq)
+        : device(std::move(port)), path(std::move(path)), use_irq(use_irq) {
+        attached.store(this);
+        install_signal_handlers();
+        take_a_processor();
+        watcher = std::thread([this] { watch(); });
+    }
+    ~ParportLink() override { stop(); }
+
+    // The cable acts on its own thread, never on the machine's schedule.
+    uint64_t next_action_time(uint64_t) override { return NEVER; }
+    void act(uint64_t) override {}
+    // A Game Boy may always print again.
+    bool finished() const override { return false; }
+
+    void stop() override {
+        if (stopped) return;
+        stopped = true;
+        state.store(STOPPING);
+        state.notify_all();
+        if (watcher.joinable()) watcher.join();
+        put_back();
+        remove_signal_handlers();
+        if (watch_cpu >= 0) pthread_setaffinity_np(opener, sizeof opener_cpus, &opener_cpus);
+        attached.store(nullptr);
+        if (unwatched.load() != 0 || merged.load() != 0)
+            std::fprintf(stderr,
+                         "pixor: the parallel port watch was held up %llu times for longer "
+                         "than a bit and %llu clock edges merged: a picture received then may "
+                         "be damaged\n",
+                         static_cast<unsigned long long>(unwatched.load()),
+                         static_cast<unsigned long long>(merged.load()));
+    }
+
+    // Data 0, control idle, released and closed; once only. Safe in a
+    // signal handler.
+    void put_back() {
+        if (released.exchange(true)) return;
+        uint64_t start = monotonic_ns();
+        while (in_flight.load() != 0 && monotonic_ns() - start < IN_FLIGHT_LIMIT_NS) _mm_pause();
+        device->write_data(0);
+        device->write_control(IDLE_CONTROL);
+        device->release();
+        device->close();
+    }
+
+    int read_status() {
+        return access([this] { return device->read_status(); });
+    }
+
+    // The status as the watch saw it at the last edge, once, or as it is.
+    int program_read_status() {
+        int latched = edge_status.exchange(-1);
+        return latched >= 0 ? latched : read_status();
+    }
+
+    int write_data(uint8_t value) {
+        return access([this, value] { return device->write_data(value); });
+    }
+
+    int write_control(uint8_t value) {
+        int result = access([this, value] { return device->write_control(value & 0x0F); });
+        bool listen = (value & LPT_CONTROL_IRQ_ENABLE) != 0;
+        int expected = listen ? IDLE : LISTENING;
+        if (state.compare_exchange_strong(expected, listen ? LISTENING : IDLE)) state.notify_all();
+        return result;
+    }
+
+  private:
+    // Every device call but those of put_back: none starts once the port
+    // has been put back, and put_back waits for those under way.
+    template <class Call> int access(Call call) {
+        in_flight.fetch_add(1);
+        int result = released.load() ? -EBADF : call();
+        in_flight.fetch_sub(1);
+        if (result < 0 && result != -EBADF && !failure_reported.exchange(true))
+            std::fprintf(stderr, "pixor: lost the parallel port %s: %s\n", path.c_str(),
+                         std::strerror(-result));
+        return result;
+    }
+
+    void watch() {
+        sched_param parameter{};
+        parameter.sched_priority = 50;
+        if (watch_cpu < 0) {
+            std::fprintf(stderr, "pixor: one processor only: the parallel port is watched at "
+                                 "normal priority; bits may be lost under load\n");
+        } else {
+            cpu_set_t own;
+            CPU_ZERO(&own);
+            CPU_SET(watch_cpu, &own);
+            pthread_setaffinity_np(pthread_self(), sizeof own, &own);
+            if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) != 0)
+                std::fprintf(stderr,
+                             "pixor: no real-time priority for the parallel port (needs root, "
+                             "CAP_SYS_NICE or an rtprio limit); bits may be late under load\n");
+        }
+        for (;;) {
+            int now = state.load();
+            if (now == STOPPING) return;
+            if (now == IDLE) {
+                state.wait(IDLE);
+                continue;
+            }
+            if (use_irq)
+                watch_by_interrupts();
+            else
+                watch_by_polling();
+        }
+    }
+
+    void watch_by_polling() {
+        int previous = read_status();
+        uint64_t last = monotonic_ns();
+        uint64_t last_edge = 0;
+        while (state.load(std::memory_order_relaxed) == LISTENING) {
+            int status = read_status();
+            uint64_t now = monotonic_ns();
+            status_samples.fetch_add(1, std::memory_order_relaxed);
+            if (status < 0) return idle_after_failure();
+            bool edge = (previous & LPT_STATUS_ACK) == 0 && (status & LPT_STATUS_ACK) != 0;
+            // A hold-up of a whole bit has most likely hidden a low clock
+            // (an edge seen late is harmless: its status was read before
+            // the data line changed). It counts while a transfer is under
+            // way, or when an edge came during it.
+            if (now - last > BIT_NS && (edge || last - last_edge < ACTIVE_NS))
+                unwatched.fetch_add(1, std::memory_order_relaxed);
+            if (edge) {
+                last_edge = now;
+                edge_status.store(status);
+                deliver_edge();
+            }
+            previous = status;
+            last = now;
+        }
+        edge_status.store(-1);
+    }
+
+    void watch_by_interrupts() {
+        access([this] { return device->wait_interrupt(0); }); // edges from before listening
+        while (state.load(std::memory_order_relaxed) == LISTENING) {
+            int count = access([this] { return device->wait_interrupt(INTERRUPT_WAIT_US); });
+            if (count < 0) return idle_after_failure();
+            if (count > 1) {
+                edges.fetch_add(uint64_t(count - 1), std::memory_order_relaxed);
+                merged.fetch_add(uint64_t(count - 1), std::memory_order_relaxed);
+            }
+            if (count > 0) deliver_edge();
+        }
+    }
+
+    // A port that fails is not watched again; the program carries on.
+    void idle_after_failure() {
+        int expected = LISTENING;
+        state.compare_exchange_strong(expected, IDLE);
+        while (state.load() == IDLE) state.wait(IDLE);
+        // Listening again: the next round fails at once and comes back here.
+    }
+
+    void deliver_edge() {
+        edges.fetch_add(1, std::memory_order_relaxed);
+        // The last edge's request not yet taken: this one merges with it.
+        if (pic_read(PIC_COMMAND_PORT) & 0x80) merged.fetch_add(1, std::memory_order_relaxed);
+        raise_irq(7);
+    }
+
+    // The watch spins at real-time priority, so it gets a processor of its
+    // own: the last one allowed, which the opening thread (and the threads
+    // it starts later, the program's among them) then leaves to it. On a
+    // processor shared with the watch, the program would wait for it.
+    void take_a_processor() {
+        opener = pthread_self();
+        if (pthread_getaffinity_np(opener, sizeof opener_cpus, &opener_cpus) != 0 ||
+            CPU_COUNT(&opener_cpus) < 2)
+            return;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &opener_cpus)) watch_cpu = cpu;
+        cpu_set_t others = opener_cpus;
+        CPU_CLR(watch_cpu, &others);
+        pthread_setaffinity_np(opener, sizeof others, &others);
+    }
+
+    void install_signal_handlers() {
+        for (int signal : ENDING_SIGNALS) {
+            struct sigaction action {};
+            sigaction(signal, nullptr, &saved_actions[signal]);
+            handled[signal] = saved_actions[signal].sa_handler != SIG_IGN;
+            if (!handled[signal]) continue;
+            action.sa_handler = put_back_on_signal;
+            sigemptyset(&action.sa_mask);
+            sigaction(signal, &action, nullptr);
+        }
+    }
+
+    void remove_signal_handlers() {
+        for (int signal : ENDING_SIGNALS) {
+            if (!handled[signal]) continue;
+            struct sigaction current {};
+            sigaction(signal, nullptr, &current);
+            if (current.sa_handler == put_back_on_signal)
+                sigaction(signal, &saved_actions[signal], nullptr);
+            handled[signal] = false;
+        }
+    }
+
+    std::unique_ptr<PortDevice> device;
+    std::string path;
+    bool use_irq;
+    std::atomic<int> state{IDLE};
+    std::atomic<bool> released{false};
+    std::atomic<int> in_flight{0};
+    std::atomic<int> edge_status{-1};
+    std::atomic<bool> failure_reported{false};
+    std::thread watcher;
+    bool stopped = false;
+    pthread_t opener;
+    cpu_set_t opener_cpus;
+    int watch_cpu = -1;
+};
+
+// Puts the port back, then lets the signal do what it did before.
+void put_back_on_signal(int signal) {
+    int saved_errno = errno;
+    if (ParportLink *link = attached.load()) link->put_back();
+    sigaction(signal, &saved_actions[signal], nullptr);
+    raise(signal);
+    errno = saved_errno;
+}
+
+std::string describe_open_failure(PortDevice &device, const std::string &path, int failure) {
+    switch (failure) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: {
+        std::vector<std::string> ports = device.ports();
+        if (ports.empty() && !device.driver_loaded())
+            return "no parallel port: the ppdev driver is not loaded (as root: modprobe ppdev "
+                   "parport_pc)";
+        if (ports.empty())
+            return "no such device " + path +
+                   ": no parallel port found (as root: modprobe "
+                   "parport_pc)";
+        std::string list;
+        for (const std::string &port : ports) list += (list.empty() ? "" : ", ") + port;
+        return "no such device " + path + " (parallel ports here: " + list + ")";
+    }
+    case EACCES:
+    case EPERM: {
+        std::string group = device.owner_group(path);
+        if (group.empty() || group == "root")
+            return "permission denied on " + path +
+                   ": only root may use it; a udev rule can give it to group lp (see the README)";
+        return "permission denied on " + path + ": join the group " + group +
+               " (sudo usermod -a -G " + group + " $USER, then log in again)";
+    }
+    default:
+        return "cannot open " + path + ": " + std::strerror(failure);
+    }
+}
+
+std::string describe_claim_failure(const std::string &path, int failure) {
+    switch (failure) {
+    case EBUSY:
+    case ENXIO:
+        return path + " is busy: another program or driver has claimed it (the printer driver? "
+                      "as root: rmmod lp)";
+    case ENOTTY:
+    case EINVAL:
+        return path + " is not a parallel port (ppdev) device";
+    default:
+        return "cannot claim " + path + ": " + std::strerror(failure);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<LinkPeer> parport_link_open(const std::string &settings, std::string *error) {
+    std::string path;
+    bool use_irq = false;
+    std::stringstream list(settings);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        if (item.empty()) continue;
+        if (item == "irq") {
+            use_irq = true;
+        } else if (path.empty()) {
+            path = item;
+        } else {
+            *error = "unknown parport option '" + item + "' (DEVICE and irq only)";
+            return nullptr;
+        }
+    }
+    if (path.empty()) path = "/dev/parport0";
+    if (attached.load() != nullptr) {
+        *error = "a parallel port is already in use by this machine";
+        return nullptr;
+    }
+    std::unique_ptr<PortDevice> device = make_port_device();
+    if (int failure = device->open(path)) {
+        *error = describe_open_failure(*device, path, failure);
+        return nullptr;
+    }
+    if (int failure = device->claim()) {
+        device->close();
+        *error = describe_claim_failure(path, failure);
+        return nullptr;
+    }
+    if (use_irq && device->irq() < 0) {
+        device->release();
+        device->close();
+        *error = path + " has no IRQ: set 'options parport_pc io=0x378 irq=7' in "
+                        "/etc/modprobe.d/ and reload parport_pc, or leave out ',irq'";
+        return nullptr;
+    }
+    device->write_data(0);
+    edges = 0;
+    status_samples = 0;
+    unwatched = 0;
+    merged = 0;
+    return std::make_unique<ParportLink>(std::move(device), path, use_irq);
+}
+
+ParportLinkStats parport_link_stats() {
+    return {edges.load(), status_samples.load(), unwatched.load(), merged.load()};
+}
+
+bool parport_read_status(uint8_t *status) {
+    ParportLink *link = attached.load();
+    if (link == nullptr) return false;
+    int value = link->program_read_status();
+    // A port that has gone reads as nothing driven: every line high.
+    *status = value < 0 ? 0xFF : uint8_t(value);
+    return true;
+}
+
+bool parport_write_data(uint8_t value) {
+    ParportLink *link = attached.load();
+    if (link == nullptr) return false;
+    link->write_data(value);
+    return true;
+}
+
+bool parport_write_control(uint8_t value) {
+    ParportLink *link = attached.load();
+    if (link == nullptr) return false;
+    link->write_control(value);
+    return true;
+}
