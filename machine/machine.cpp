@@ -333,7 +333,10 @@ void machine_shutdown() {
     if (!booted) return;
     if (device_thread.joinable()) {
         device_stop = true;
-        device_thread.join();
+        if (device_thread.get_id() == std::this_thread::get_id())
+            device_thread.detach(); // exit() called from a device's own thread
+        else
+            device_thread.join();
     }
     if (display_opened) display_close();
     display_opened = false;

@@ -367,5 +367,11 @@ bool display_open(const DisplayOptions &options, std::string *error) {
 void display_close() {
     if (!display_thread.joinable()) return;
     display_stop = true;
+    // The display's own thread ends the process when the X server goes
+    // away (Xlib exits); the shutdown at exit then runs on it.
+    if (display_thread.get_id() == std::this_thread::get_id()) {
+        display_thread.detach();
+        return;
+    }
     display_thread.join();
 }
