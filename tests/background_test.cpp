@@ -99,7 +99,7 @@ TEST_F(BackgroundTest, RunsCarryOnIntoTheNextRowAndAZeroRunOnlyConsumesItsValue)
     load(concat({Bytes(128, 0), data}), 4, 3, 0);
     expect_image({{7, 7, 7, 7}, {7, 7, 0xBF, 5}, {0xC8, 0xC8, 0xC8, 0xC8}});
     expect_rest_untouched(4, 3);
-    EXPECT_TRUE(video_bios.calls.empty());
+    EXPECT_EQ(dac_registers(), start_dac);
 }
 
 TEST_F(BackgroundTest, ARunPastTheLastRowIsCutAtTheScreenAndThePaletteFollowsItsValueByte) {
@@ -112,8 +112,7 @@ TEST_F(BackgroundTest, ARunPastTheLastRowIsCutAtTheScreenAndThePaletteFollowsIts
     for (int x = 0; x < 318; ++x) ASSERT_EQ(at(x, 199), 5);
     EXPECT_EQ(at(318, 199), 9);
     EXPECT_EQ(at(319, 199), 9);
-    ASSERT_EQ(video_bios.calls, std::vector<std::string>{"dac 0 256"});
-    EXPECT_EQ(video_bios.dac, shifted(test_palette()));
+    EXPECT_EQ(dac_registers(), shifted(test_palette()));
 }
 
 TEST_F(BackgroundTest, ARunPastTheLastRowOfASmallImageStaysOutOfTheRowsBelowIt) {
@@ -144,7 +143,7 @@ TEST_F(BackgroundTest, AFileThatEndsEarlyFillsTheRestWith255AndLeavesThePalette)
             uint8_t expected = i < int(c.first_pixels.size()) ? c.first_pixels[size_t(i)] : 255;
             ASSERT_EQ(screen[i], expected) << "offset " << i;
         }
-        EXPECT_TRUE(video_bios.calls.empty());
+        EXPECT_EQ(dac_registers(), start_dac);
     }
 }
 
@@ -167,12 +166,7 @@ TEST_F(BackgroundTest, OnlyAMarker12AndAWholePaletteChangeTheColourRegisters) {
         reset_screen();
         load(concat({Bytes(128, 0), image, c.after_image}), 320, 200, 1);
         for (int y = 0; y < SCREEN_HEIGHT; ++y) ASSERT_EQ(at(y, y), y % 4);
-        if (c.loads) {
-            ASSERT_EQ(video_bios.calls, std::vector<std::string>{"dac 0 256"});
-            EXPECT_EQ(video_bios.dac, shifted(test_palette()));
-        } else {
-            EXPECT_TRUE(video_bios.calls.empty());
-        }
+        EXPECT_EQ(dac_registers(), c.loads ? shifted(test_palette()) : start_dac);
     }
 }
 
@@ -180,9 +174,9 @@ TEST_F(BackgroundTest, ThePaletteFlagOffReadsNoPaletteAndAnyNonZeroFlagReadsIt) 
     Bytes file = concat({Bytes(128, 0), full_rows(200), with_palette({})});
     load(file, 320, 200, 0);
     EXPECT_EQ(at(5, 5), 1);
-    EXPECT_TRUE(video_bios.calls.empty());
+    EXPECT_EQ(dac_registers(), start_dac);
     load(file, 320, 200, 0x80);
-    EXPECT_EQ(video_bios.calls, std::vector<std::string>{"dac 0 256"});
+    EXPECT_EQ(dac_registers(), shifted(test_palette()));
 }
 
 TEST_F(BackgroundTest, TheHeaderChangesNothing) {
@@ -194,7 +188,7 @@ TEST_F(BackgroundTest, TheHeaderChangesNothing) {
         load(concat({header, data}), 320, 200, 1);
         if (first_screen.empty()) first_screen = snapshot();
         EXPECT_EQ(differences(first_screen), "");
-        EXPECT_EQ(video_bios.dac, shifted(test_palette()));
+        EXPECT_EQ(dac_registers(), shifted(test_palette()));
     }
     EXPECT_EQ(first_screen[199 * 320 + 319], 3);
 }
@@ -220,9 +214,15 @@ TEST_F(BackgroundTest, AMissingFileSaysSoWaitsForAKeyAndEndsWithStatus1) {
 TEST_F(BackgroundTest, TheSuppliedBackgroundLoadsWithItsPaletteAndStartMarks) {
     std::string pcx = SOURCE_DIRECTORY + "/data/PIXOR.pcx";
     ASSERT_EQ(run_command("cp '" + pcx + "' PIXOR.pcx"), 0);
+    ASSERT_EQ(video_mode(), VIDEO_MODE_TEXT);
+    ASSERT_EQ(video_attribute_register(0x12), 0);
     load_background();
-    ASSERT_EQ(video_bios.calls,
-              (std::vector<std::string>{"palette 12 07", "mode 13", "dac 0 256"}));
+    // The colour plane register enables all planes and the mode is 13h. The
+    // mode set clears video memory and loads the default colours, so the
+    // picture and the palette below show that they came after it.
+    EXPECT_EQ(video_attribute_register(0x12), 0x07);
+    EXPECT_EQ(video_mode(), VIDEO_MODE_13H);
+    past_screen = 0;
 
     std::string script = "from PIL import Image\n"
                          "im = Image.open('PIXOR.pcx')\n"
@@ -235,7 +235,7 @@ TEST_F(BackgroundTest, TheSuppliedBackgroundLoadsWithItsPaletteAndStartMarks) {
     ASSERT_EQ(pixels.size(), size_t(SCREEN_BYTES));
     EXPECT_EQ(differences(pixels), "");
     Bytes palette = read_file("palette.raw");
-    EXPECT_EQ(video_bios.dac, shifted(palette));
+    EXPECT_EQ(dac_registers(), shifted(palette));
 
     // Entries 0 to 3: four shades from light to dark.
     auto brightness = [&](int entry) {

@@ -1,8 +1,7 @@
 #include "mouse/mouse.h"
 
-#include <gtest/gtest.h>
-
-#include "tests/device_doubles.h"
+#include "machine/mouse_driver.h"
+#include "tests/machine_test_support.h"
 
 namespace {
 
@@ -54,10 +53,40 @@ char pixel_of(uint16_t screen_mask, uint16_t cursor_mask, int column) {
     return keep ? (colour ? '!' : '.') : (colour ? '#' : 'o');
 }
 
-class MouseTest : public ::testing::Test {
-  protected:
-    void SetUp() override { mouse_driver = MouseDriverRecord(); }
-};
+// The machine's own driver, reset by a boot in virtual time.
+using MouseTest = DeviceTest;
+
+PointerState pointer() {
+    PointerState state;
+    mouse_driver_pointer(&state);
+    return state;
+}
+
+// Some other shape, and a hot spot away from the corner, for a shape set
+// to replace.
+void set_other_shape() {
+    uint16_t masks[32];
+    for (int i = 0; i < 32; ++i) masks[i] = uint16_t(0x5A5A + i);
+    mouse_driver_set_graphics_cursor(5, 9, masks);
+}
+
+// A click the mouse reports between two reads: the driver shows it to the
+// next eight position reads, so the reads a call makes can be counted.
+void click_left() {
+    mouse_host_buttons(1);
+    mouse_host_buttons(0);
+}
+
+// Position reads left that still see the click, out of at most eight.
+int click_reads_left() {
+    for (int reads = 0; reads < 9; ++reads) {
+        uint16_t buttons;
+        int16_t x, y;
+        mouse_driver_get_position(&buttons, &x, &y);
+        if ((buttons & 1) == 0) return reads;
+    }
+    return 9;
+}
 
 TEST_F(MouseTest, EachShapeHandsTheDriverItsMasksWithTheHotSpotAtTheTopLeft) {
     struct Case {
@@ -66,14 +95,13 @@ TEST_F(MouseTest, EachShapeHandsTheDriverItsMasksWithTheHotSpotAtTheTopLeft) {
     };
     for (Case shape : {Case{1, ARROW}, Case{2, HOURGLASS}, Case{4, MAGNIFYING_GLASS}}) {
         SCOPED_TRACE(shape.number);
-        mouse_driver = MouseDriverRecord();
+        set_other_shape();
         set_cursor_shape(shape.number);
-        ASSERT_EQ(mouse_driver.cursor_sets, 1);
-        EXPECT_EQ(mouse_driver.hot_x, 0);
-        EXPECT_EQ(mouse_driver.hot_y, 0);
+        PointerState held = pointer();
+        EXPECT_EQ(held.hot_x, 0);
+        EXPECT_EQ(held.hot_y, 0);
         for (int row = 0; row < 16; ++row) {
-            uint16_t screen_mask = mouse_driver.masks[row],
-                     cursor_mask = mouse_driver.masks[16 + row];
+            uint16_t screen_mask = held.masks[row], cursor_mask = held.masks[16 + row];
             EXPECT_EQ(screen_mask, shape.rows[row].screen_mask) << "row " << row;
             EXPECT_EQ(cursor_mask, shape.rows[row].cursor_mask) << "row " << row;
             std::string seen;
@@ -85,21 +113,31 @@ TEST_F(MouseTest, EachShapeHandsTheDriverItsMasksWithTheHotSpotAtTheTopLeft) {
 }
 
 TEST_F(MouseTest, AnUnknownShapeNumberSendsAnAllZeroBlock) {
-    set_cursor_shape(1);
     for (int16_t shape : {0, 3, 5, -1}) {
+        SCOPED_TRACE(shape);
+        set_other_shape();
         set_cursor_shape(shape);
-        for (uint16_t word : mouse_driver.masks) EXPECT_EQ(word, 0) << "shape " << shape;
+        PointerState held = pointer();
+        for (uint16_t word : held.masks) EXPECT_EQ(word, 0);
+        EXPECT_EQ(held.hot_x, 0);
+        EXPECT_EQ(held.hot_y, 0);
     }
-    EXPECT_EQ(mouse_driver.cursor_sets, 5);
 }
 
+// The show counter starts at -1: each call moves it by one, and only at 0
+// is the pointer shown. No call reads the position.
 TEST_F(MouseTest, ShowAndHideAreOneDriverCallEach) {
+    click_left();
     mouse_show();
+    EXPECT_TRUE(pointer().shown);
     mouse_hide();
+    EXPECT_FALSE(pointer().shown);
     mouse_hide();
-    EXPECT_EQ(mouse_driver.shows, 1);
-    EXPECT_EQ(mouse_driver.hides, 2);
-    EXPECT_EQ(mouse_driver.position_reads, 0);
+    mouse_show();
+    EXPECT_FALSE(pointer().shown); // at -1 after two hides
+    mouse_show();
+    EXPECT_TRUE(pointer().shown);
+    EXPECT_EQ(click_reads_left(), 8);
 }
 
 TEST_F(MouseTest, ButtonsAreReadIndependently) {
@@ -109,20 +147,36 @@ TEST_F(MouseTest, ButtonsAreReadIndependently) {
     };
     for (Case c : {Case{0, 0, 0}, Case{1, 1, 0}, Case{2, 0, 1}, Case{3, 1, 1}, Case{4, 0, 0},
                    Case{0xFFFC, 0, 0}, Case{0xFFFF, 1, 1}}) {
-        mouse_driver.states = {{c.buttons, 10, 10}};
+        boot(MachineConfig{}); // no press of a case before is still reported
+        mouse_host_buttons(c.buttons);
         EXPECT_EQ(mouse_left(), c.left) << c.buttons;
         EXPECT_EQ(mouse_right(), c.right) << c.buttons;
     }
 }
 
 TEST_F(MouseTest, EveryReadAsksTheDriverAfreshAndPassesThePositionOn) {
-    mouse_driver.states = {{0, 639, 199}, {1, 0, 0}, {0, 100, 50}, {0, -3, 250}};
+    mouse_host_move(639, 199);
     EXPECT_EQ(mouse_x(), 639); // not halved: that is the caller's
-    EXPECT_EQ(mouse_y(), 0);   // another moment
-    EXPECT_EQ(mouse_left(), 0);
-    EXPECT_EQ(mouse_x(), -3); // whatever the driver says
-    EXPECT_EQ(mouse_y(), 250);
-    EXPECT_EQ(mouse_driver.position_reads, 5);
+    mouse_host_move(0, 0);
+    EXPECT_EQ(mouse_y(), 0); // another moment
+    mouse_host_buttons(1);
+    EXPECT_EQ(mouse_left(), 1);
+    mouse_host_move(100, 50);
+    EXPECT_EQ(mouse_x(), 100);
+    EXPECT_EQ(mouse_y(), 50);
+    mouse_host_buttons(0);
+    mouse_host_move(639, 199);
+    EXPECT_EQ(mouse_right(), 0);
+    EXPECT_EQ(mouse_y(), 199);
+
+    // Each read is one driver read.
+    click_left();
+    mouse_x();
+    mouse_y();
+    mouse_left();
+    mouse_right();
+    mouse_x();
+    EXPECT_EQ(click_reads_left(), 3);
 }
 
 } // namespace

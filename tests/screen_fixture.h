@@ -1,15 +1,16 @@
 // The frame buffer under test: every test starts from a known pattern of
 // colours that no drawing operation uses, and every test ends by checking
 // that the video memory past the 64000 bytes of screen was not touched.
+// The VGA is the machine's own: a fresh one for each start.
 #pragma once
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "machine/display.h"
 #include "machine/video.h"
 #include "screen/screen.h"
-#include "tests/device_doubles.h"
 #include "tests/test_support.h"
 
 constexpr int VIDEO_MEMORY = 65536;
@@ -20,28 +21,42 @@ inline uint8_t background_at(int x, int y) {
     return uint8_t(64 + (x * 5 + y * 3) % 50);
 }
 
+// The 256 DAC colour registers as the VGA holds them.
+inline std::vector<uint8_t> dac_registers() {
+    std::vector<uint8_t> dac(768);
+    video_read_dac(dac.data());
+    return dac;
+}
+
 class ScreenTest : public ProgramTest {
   protected:
     void SetUp() override {
         ProgramTest::SetUp();
         reset_screen();
     }
-    // The start pattern again, and no BIOS calls yet.
-    static void reset_screen() {
+    // The start pattern again, in a VGA just reset: text mode, the default
+    // colours, attribute registers 0.
+    void reset_screen() {
+        video_reset();
         uint8_t *memory = video_segment_a000();
         for (int y = 0; y < SCREEN_HEIGHT; ++y)
             for (int x = 0; x < SCREEN_WIDTH; ++x)
                 memory[x + SCREEN_WIDTH * y] = background_at(x, y);
         std::memset(memory + SCREEN_BYTES, PAST_SCREEN, VIDEO_MEMORY - SCREEN_BYTES);
-        video_bios = VideoBiosRecord();
+        past_screen = PAST_SCREEN;
+        start_dac = dac_registers();
     }
     void TearDown() override {
         const uint8_t *memory = video_segment_a000();
         for (int i = SCREEN_BYTES; i < VIDEO_MEMORY; ++i)
-            ASSERT_EQ(memory[i], PAST_SCREEN) << "video memory written at offset " << i;
+            ASSERT_EQ(memory[i], past_screen) << "video memory written at offset " << i;
         ProgramTest::TearDown();
     }
     static uint8_t at(int x, int y) { return screen[x + SCREEN_WIDTH * y]; }
+    // What lies past the screen: a mode set clears it to 0.
+    uint8_t past_screen = PAST_SCREEN;
+    // The colours before the test: the DAC is unwritten while it holds them.
+    std::vector<uint8_t> start_dac;
 };
 
 // A copy of the whole screen, to compare with after an operation.

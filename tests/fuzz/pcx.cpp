@@ -1,8 +1,8 @@
 // Feeds arbitrary files to the PCX decoder. The input's first five bytes
 // are the width, the height (both little-endian) and the palette flag; the
 // rest is the file. The decoder must write nothing outside the image's own
-// rows and columns of screen, must load the palette only when asked, and
-// must end.
+// rows and columns of screen, must load the palette only when asked and
+// only from a marker 12 and the 768 bytes after it, and must end.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,19 +10,24 @@
 #include <string>
 #include <unistd.h>
 
+#include "machine/display.h"
 #include "machine/video.h"
 #include "screen/background.h"
 #include "screen/screen.h"
 
 constexpr uint8_t UNTOUCHED = 0xA5;
 constexpr int VIDEO_MEMORY = 65536;
-static int dac_writes = 0;
 
-// The BIOS calls are counted here unless the machine provides them.
-__attribute__((weak)) void bios_set_video_mode(uint8_t) {}
-__attribute__((weak)) void bios_set_palette_register(uint8_t, uint8_t) {}
-__attribute__((weak)) void bios_set_dac_block(uint16_t, uint16_t, const uint8_t *) {
-    ++dac_writes;
+// True when the colour registers hold, shifted to six bits, the 768 bytes
+// after some byte 12 past the header of the file.
+static bool palette_from_file(const uint8_t *file, size_t size, const uint8_t dac[768]) {
+    for (size_t marker = 128; marker + 769 <= size; ++marker) {
+        if (file[marker] != 12) continue;
+        size_t i = 0;
+        while (i < 768 && file[marker + 1 + i] >> 2 == dac[i]) ++i;
+        if (i == 768) return true;
+    }
+    return false;
 }
 
 static char private_path[] = "/tmp/pixor-fuzz-pcx-XXXXXX";
@@ -55,7 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int columns = width == 0 ? 1 : width;
     uint8_t *memory = video_segment_a000();
     std::memset(memory, UNTOUCHED, VIDEO_MEMORY);
-    dac_writes = 0;
+    // A reset VGA holds the default colours: the DAC is unwritten while it
+    // still does.
+    video_reset();
+    static uint8_t start_dac[768];
+    video_read_dac(start_dac);
     load_pcx_screen(input_name.c_str(), width, height, flag);
 
     for (int offset = 0; offset < VIDEO_MEMORY; ++offset) {
@@ -68,7 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (offset >= SCREEN_BYTES) in_image = false;
         if (!in_image) std::abort();
     }
-    if (flag == 0 && dac_writes != 0) std::abort();
-    if (dac_writes > 1) std::abort();
+    uint8_t dac[768];
+    video_read_dac(dac);
+    if (std::memcmp(dac, start_dac, sizeof dac) != 0 &&
+        (flag == 0 || !palette_from_file(data + 5, size - 5, dac)))
+        std::abort();
     return 0;
 }
