@@ -14,9 +14,9 @@ constexpr uint64_t NEVER = UINT64_MAX;
 constexpr uint64_t NS_PER_SECOND = 1000000000;
 
 // The cable, as the peer at its other end sees it.
-bool wire_printer_level();          // pin 2, data register bit 0
-void wire_clock_pulse(bool level);  // a clock edge on pin 10, serial out on pin 12
-bool wire_listening();              // control bit 4: the port raises IRQ 7
+bool wire_printer_level();         // pin 2, data register bit 0
+void wire_clock_pulse(bool level); // a clock edge on pin 10, serial out on pin 12
+bool wire_listening();             // control bit 4: the port raises IRQ 7
 
 // Whatever is plugged into the parallel port.
 class LinkPeer {

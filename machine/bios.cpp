@@ -30,10 +30,14 @@ uint8_t ascii_of(uint8_t scan_code) {
     if (scan_code >= 0x1E && scan_code <= 0x26) return uint8_t(row_a[scan_code - 0x1E]);
     if (scan_code >= 0x2C && scan_code <= 0x32) return uint8_t(row_z[scan_code - 0x2C]);
     switch (scan_code) {
-    case 0x01: return 0x1B;
-    case 0x1C: return '\r';
-    case SCAN_SPACE: return ' ';
-    default: return 0;
+    case 0x01:
+        return 0x1B;
+    case 0x1C:
+        return '\r';
+    case SCAN_SPACE:
+        return ' ';
+    default:
+        return 0;
     }
 }
 
@@ -55,7 +59,9 @@ void bios_keyboard_handler() {
     outb(PIC_COMMAND_PORT, PIC_END_OF_INTERRUPT);
 }
 
-void bios_spurious_handler() { outb(PIC_COMMAND_PORT, PIC_END_OF_INTERRUPT); }
+void bios_spurious_handler() {
+    outb(PIC_COMMAND_PORT, PIC_END_OF_INTERRUPT);
+}
 
 } // namespace
 
@@ -72,16 +78,22 @@ void bios_install_vectors() {
     dos_set_vector(LINK_VECTOR, bios_spurious_handler);
 }
 
-uint32_t bios_tick_count() { return tick_count.load(); }
+uint32_t bios_tick_count() {
+    return tick_count.load();
+}
 
 void keyboard_event(uint8_t scan_code) {
     scan_code_latch.store(scan_code);
     raise_irq(1);
 }
 
-uint8_t keyboard_latch() { return scan_code_latch.load(); }
+uint8_t keyboard_latch() {
+    return scan_code_latch.load();
+}
 
-bool bios_key_ready() { return key_head.load() != key_tail.load(); }
+bool bios_key_ready() {
+    return key_head.load() != key_tail.load();
+}
 
 uint16_t bios_read_key() {
     disable_interrupts();

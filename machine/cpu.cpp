@@ -31,14 +31,18 @@ std::atomic<int> handlers_running{0};
 // then fails to take the CPU relies on the owner seeing that request after
 // it lets go, or the request would wait for the next one and the two edges
 // would become one.
-bool try_own_cpu() { return !cpu_owned.exchange(true); }
+bool try_own_cpu() {
+    return !cpu_owned.exchange(true);
+}
 
 void own_cpu() {
     while (cpu_owned.exchange(true))
         while (cpu_owned.load(std::memory_order_relaxed)) _mm_pause();
 }
 
-void release_cpu() { cpu_owned.store(false); }
+void release_cpu() {
+    cpu_owned.store(false);
+}
 
 // The IRQ the controller would signal now, or -1.
 int next_irq() {
@@ -96,9 +100,13 @@ void enable_interrupts() {
     take_pending_interrupts();
 }
 
-InterruptHandler dos_get_vector(uint8_t vector) { return vector_table[vector].load(); }
+InterruptHandler dos_get_vector(uint8_t vector) {
+    return vector_table[vector].load();
+}
 
-void dos_set_vector(uint8_t vector, InterruptHandler handler) { vector_table[vector].store(handler); }
+void dos_set_vector(uint8_t vector, InterruptHandler handler) {
+    vector_table[vector].store(handler);
+}
 
 void call_interrupt_handler(InterruptHandler handler) {
     if (handler != nullptr) handler();

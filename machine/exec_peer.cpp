@@ -95,7 +95,9 @@ std::unique_ptr<ExecPeer> ExecPeer::start(const std::string &command, bool realt
     return peer;
 }
 
-ExecPeer::~ExecPeer() { stop(); }
+ExecPeer::~ExecPeer() {
+    stop();
+}
 
 void ExecPeer::stop() {
     if (to_peer >= 0) close(to_peer);

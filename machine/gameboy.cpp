@@ -70,7 +70,9 @@ GameBoy::GameBoy(GameBoyOptions new_options) : options(std::move(new_options)) {
     if (options.prints <= 0) next_time = NEVER;
 }
 
-bool GameBoy::finished() const { return print >= options.prints; }
+bool GameBoy::finished() const {
+    return print >= options.prints;
+}
 
 uint64_t GameBoy::next_action_time(uint64_t now) {
     if (finished()) return NEVER;
@@ -125,7 +127,8 @@ void GameBoy::act(uint64_t now) {
 
 std::vector<GameBoy::Answer> GameBoy::answers() const {
     std::vector<Answer> result;
-    for (size_t base = 0; base + print_bytes.size() <= read_bytes.size(); base += print_bytes.size())
+    for (size_t base = 0; base + print_bytes.size() <= read_bytes.size();
+         base += print_bytes.size())
         for (const PacketSpan &packet : packets) {
             size_t last = base + packet.first + packet.length - 1;
             result.push_back({packet.command, read_bytes[last - 1], read_bytes[last]});

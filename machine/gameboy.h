@@ -15,7 +15,7 @@ struct GameBoyOptions {
     std::vector<uint8_t> picture; // tiles in the program's layout
     int prints = 1;
     uint32_t clock_hz = 8192;
-    uint64_t byte_gap_ns = 230'000;    // as the camera leaves between bytes
+    uint64_t byte_gap_ns = 230'000; // as the camera leaves between bytes
     uint64_t packet_gap_ns = 2'000'000;
     uint64_t print_gap_ns = 1'000'000'000;
     uint64_t start_delay_ns = 100'000'000; // after the port starts listening

@@ -79,7 +79,9 @@ uint64_t host_now() {
 }
 
 // Machine time in real time: the host's, less the time the machine stood still.
-uint64_t real_now() { return host_now() - frozen_time.load(std::memory_order_relaxed); }
+uint64_t real_now() {
+    return host_now() - frozen_time.load(std::memory_order_relaxed);
+}
 
 // Waits until the program has been idle since the last action and no
 // interrupt waits for it; the wait does not count as machine time.
@@ -157,12 +159,18 @@ enum Source { TIMER, SCRIPTED_KEY, QUIET_KEY, HELD_SPACE, SCRIPT, PEER, SOURCES 
 
 uint64_t source_time(int source, uint64_t now) {
     switch (source) {
-    case TIMER: return next_timer_tick;
-    case SCRIPTED_KEY: return next_key_time();
-    case QUIET_KEY: return next_quiet_key_time(now);
-    case HELD_SPACE: return next_held_space_time(now);
-    case SCRIPT: return config.scripted ? script_next_time(now) : NEVER;
-    default: return config.peer ? config.peer->next_action_time(now) : NEVER;
+    case TIMER:
+        return next_timer_tick;
+    case SCRIPTED_KEY:
+        return next_key_time();
+    case QUIET_KEY:
+        return next_quiet_key_time(now);
+    case HELD_SPACE:
+        return next_held_space_time(now);
+    case SCRIPT:
+        return config.scripted ? script_next_time(now) : NEVER;
+    default:
+        return config.peer ? config.peer->next_action_time(now) : NEVER;
     }
 }
 
@@ -172,11 +180,21 @@ void run_source(int source, uint64_t now) {
         next_timer_tick += TIMER_PERIOD;
         raise_irq(0);
         break;
-    case SCRIPTED_KEY: press_scripted_key(); break;
-    case QUIET_KEY: press_quiet_key(); break;
-    case HELD_SPACE: press_held_space(); break;
-    case SCRIPT: script_act(now); break;
-    default: config.peer->act(now); break;
+    case SCRIPTED_KEY:
+        press_scripted_key();
+        break;
+    case QUIET_KEY:
+        press_quiet_key();
+        break;
+    case HELD_SPACE:
+        press_held_space();
+        break;
+    case SCRIPT:
+        script_act(now);
+        break;
+    default:
+        config.peer->act(now);
+        break;
     }
 }
 
@@ -345,11 +363,17 @@ void machine_shutdown() {
     booted = false;
 }
 
-uint64_t machine_time() { return config.realtime ? real_now() : virtual_now; }
+uint64_t machine_time() {
+    return config.realtime ? real_now() : virtual_now;
+}
 
-bool machine_realtime() { return booted && config.realtime; }
+bool machine_realtime() {
+    return booted && config.realtime;
+}
 
-LinkPeer *machine_peer() { return booted ? config.peer.get() : nullptr; }
+LinkPeer *machine_peer() {
+    return booted ? config.peer.get() : nullptr;
+}
 
 void machine_program_idle() {
     if (config.realtime) program_last_idle.store(host_now(), std::memory_order_relaxed);
@@ -361,7 +385,9 @@ void machine_program_idle(bool idle) {
     program_idle.store(idle);
 }
 
-uint64_t machine_freezes() { return freezes.load(); }
+uint64_t machine_freezes() {
+    return freezes.load();
+}
 
 void wait_for_interrupt() {
     if (config.realtime) {
@@ -387,7 +413,9 @@ void machine_request_close() {
     mouse_host_wake();
 }
 
-bool close_requested() { return closed.load(); }
+bool close_requested() {
+    return closed.load();
+}
 
 namespace {
 

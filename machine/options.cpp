@@ -78,8 +78,8 @@ bool parse_gameboy(const std::string &settings, GameBoyOptions *options, std::st
             options->picture.assign(std::istreambuf_iterator<char>(file), {});
             continue;
         }
-        bool known = key == "prints" || key == "clock" || key == "gap" || key == "drop" ||
-                     key == "extra";
+        bool known =
+            key == "prints" || key == "clock" || key == "gap" || key == "drop" || key == "extra";
         if (!known) {
             *error = "unknown gameboy option '" + item + "'";
             return false;

@@ -68,9 +68,13 @@ void parallel_port_write(uint16_t port, uint8_t value) {
     }
 }
 
-bool wire_printer_level() { return (data_register.load() & 1) != 0; }
+bool wire_printer_level() {
+    return (data_register.load() & 1) != 0;
+}
 
-bool wire_listening() { return (control_register.load() & LPT_CONTROL_IRQ_ENABLE) != 0; }
+bool wire_listening() {
+    return (control_register.load() & LPT_CONTROL_IRQ_ENABLE) != 0;
+}
 
 void wire_clock_pulse(bool level) {
     serial_in_high.store(level);

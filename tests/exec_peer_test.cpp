@@ -72,8 +72,11 @@ TEST_F(ExecPeerTest, PrintArrivesAndEveryAnswerIsRight) {
         struct Answer {
             size_t last;
             uint8_t first, second;
-        } answers[] = {{9, 0x81, 0x00}, {659, 0x00, 0x00}, {669, 0x81, 0x00},
-                       {679, 0x00, 0x00}, {693, 0x81, 0x00}};
+        } answers[] = {{9, 0x81, 0x00},
+                       {659, 0x00, 0x00},
+                       {669, 0x81, 0x00},
+                       {679, 0x00, 0x00},
+                       {693, 0x81, 0x00}};
         for (const Answer &answer : answers) {
             EXPECT_EQ(byte_read(report, answer.last - 1), answer.first) << answer.last;
             EXPECT_EQ(byte_read(report, answer.last), answer.second) << answer.last;
@@ -107,8 +110,8 @@ struct RunResult {
 
 RunResult run_pixor_binary(const std::string &options) {
     RunResult result;
-    result.status = run_command(std::string(PIXOR_BINARY) + " " + options + " 2>&1 </dev/null",
-                                &result.output);
+    result.status =
+        run_command(std::string(PIXOR_BINARY) + " " + options + " 2>&1 </dev/null", &result.output);
     return result;
 }
 

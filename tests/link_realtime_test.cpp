@@ -65,8 +65,8 @@ TEST_F(RealtimeTest, ExternalPeerSetsThePace) {
     std::string error;
     MachineConfig config;
     config.realtime = true;
-    config.peer = ExecPeer::start(
-        system_python() + " " + PIXOR_HELPERS + "/exec_gameboy.py report", true, &error);
+    config.peer = ExecPeer::start(system_python() + " " + PIXOR_HELPERS + "/exec_gameboy.py report",
+                                  true, &error);
     ASSERT_NE(config.peer, nullptr) << error;
     machine_boot(std::move(config));
     run_reception();

@@ -65,8 +65,8 @@ void expect_printer_answers(const GameBoy &gameboy, size_t packets) {
 
 // Builds a printer packet: sync, command, flag, length, data, checksum, two zeros.
 std::vector<uint8_t> packet(uint8_t command, std::vector<uint8_t> data = {}) {
-    std::vector<uint8_t> bytes = {0x88, 0x33, command, 0x00, uint8_t(data.size()),
-                                  uint8_t(data.size() >> 8)};
+    std::vector<uint8_t> bytes = {
+        0x88, 0x33, command, 0x00, uint8_t(data.size()), uint8_t(data.size() >> 8)};
     bytes.insert(bytes.end(), data.begin(), data.end());
     uint16_t sum = 0;
     for (size_t i = 2; i < bytes.size(); ++i) sum = uint16_t(sum + bytes[i]);
@@ -150,8 +150,8 @@ TEST_F(ReceptionTest, DataLengthsDecideWhatIsCopied) {
 TEST_F(ReceptionTest, SyncBytesEndingTheDataMakeTheChecksumHighByteACommand) {
     // Data ends in 0x88 and its checksum's low byte is 0x33, so the high
     // byte (0x01) is taken as an initialise command.
-    std::vector<uint8_t> bytes = {0x88, 0x33, 0x04, 0x00, 0x02, 0x00, 0xA5, 0x88, 0x33, 0x01,
-                                  0x00, 0x00};
+    std::vector<uint8_t> bytes = {0x88, 0x33, 0x04, 0x00, 0x02, 0x00,
+                                  0xA5, 0x88, 0x33, 0x01, 0x00, 0x00};
     ASSERT_EQ((0x04 + 0x02 + 0xA5 + 0x88) & 0xFF, 0x33);
     boot_stream(bytes);
     run_reception();
@@ -266,7 +266,8 @@ TEST_F(HandlerTest, ReplyWindowCoversTenClocks) {
     struct Case {
         uint16_t clock;
         uint8_t expected; // 0xAA: the register was not written
-    } cases[] = {{99, 0xAA}, {100, 1}, {101, 0}, {106, 0}, {107, 1}, {108, 0}, {109, 0}, {110, 0xAA}};
+    } cases[] = {{99, 0xAA}, {100, 1}, {101, 0}, {106, 0},
+                 {107, 1},   {108, 0}, {109, 0}, {110, 0xAA}};
     for (const Case &c : cases) {
         outb(data_port, 0xAA);
         bit_clock = c.clock;

@@ -53,4 +53,6 @@ int run_command(const std::string &command, std::string *output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string system_python() { return "/usr/bin/python3"; }
+std::string system_python() {
+    return "/usr/bin/python3";
+}
