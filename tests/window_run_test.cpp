@@ -45,7 +45,11 @@ TEST_F(WindowRunTest, ReceivesAndSavesWithTheMouseAndTheSpaceBar) {
         "echo status $?\n";
     write_file("drive.sh", bytes_of(script));
     std::string output;
-    run_command("timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' bash drive.sh 2>&1", &output);
+    // SDL's software renderer: no GL driver, whose threads ThreadSanitizer
+    // cannot see into.
+    run_command("timeout 120 env SDL_RENDER_DRIVER=software xvfb-run -a -s '-screen 0 "
+                "1280x1024x24' bash drive.sh 2>&1",
+                &output);
     EXPECT_NE(output.find("status 0"), std::string::npos) << output;
     EXPECT_EQ(text_of(read_file("console.txt")), "Thanks for using PIXOR V1.3\n")
         << text_of(read_file("errors.txt"));

@@ -75,7 +75,11 @@ TEST_F(WindowProbeTest, PointerClickKeysAndCloseReachTheMachineAndTheScreenIsSho
                                "echo status $?\n";
     write_file("probe.sh", std::vector<uint8_t>(script.begin(), script.end()));
     std::string output;
-    run_command("timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' bash probe.sh 2>&1", &output);
+    // SDL's software renderer: no GL driver, whose threads ThreadSanitizer
+    // cannot see into.
+    run_command("timeout 120 env SDL_RENDER_DRIVER=software xvfb-run -a -s '-screen 0 "
+                "1280x1024x24' bash probe.sh 2>&1",
+                &output);
     EXPECT_NE(output.find("status 0"), std::string::npos) << output;
     std::vector<uint8_t> seen = read_file("probe.out");
     std::vector<uint8_t> errors = read_file("probe.err");
