@@ -47,16 +47,17 @@ void parallel_port_write(uint16_t port, uint8_t value) {
     case LPT1_DATA_PORT: {
         // An OUT to the port took about a microsecond on the PC, and
         // bit_delay counts on it: in real time no write takes less.
-        auto start = std::chrono::steady_clock::now();
+        const bool realtime = machine_realtime();
+        auto start =
+            realtime ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
         data_register.store(value);
         port_log_write(value);
         // A real port has the real printer on its pins.
         if (!parport_write_data(value)) printer_data_register(value);
         if (LinkPeer *peer = machine_peer()) peer->data_written(value);
-        if (machine_realtime()) {
+        if (realtime)
             while (std::chrono::steady_clock::now() - start < std::chrono::microseconds(1))
                 _mm_pause();
-        }
         break;
     }
     case LPT1_CONTROL_PORT:

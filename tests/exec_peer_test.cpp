@@ -102,19 +102,6 @@ TEST_F(ExecPeerTest, CommandsThatCannotStartSayWhy) {
     EXPECT_EQ(error, "no command given");
 }
 
-// The whole program's answer to its options: exit status and what it says.
-struct RunResult {
-    int status;
-    std::string output;
-};
-
-RunResult run_pixor_binary(const std::string &options) {
-    RunResult result;
-    result.status =
-        run_command(std::string(PIXOR_BINARY) + " " + options + " 2>&1 </dev/null", &result.output);
-    return result;
-}
-
 TEST_F(ExecPeerTest, BadLinkValuesGetOneLineAndAFailingStatus) {
     const char *bad[] = {
         "--link bogus",

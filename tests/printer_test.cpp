@@ -215,18 +215,6 @@ TEST_F(PrinterTest, SheetThatCannotBeWrittenIsReported) {
     EXPECT_EQ(sheets[0].file, "");
 }
 
-struct RunResult {
-    int status;
-    std::string output;
-};
-
-RunResult run_pixor_binary(const std::string &options) {
-    RunResult result;
-    result.status =
-        run_command(std::string(PIXOR_BINARY) + " " + options + " 2>&1 </dev/null", &result.output);
-    return result;
-}
-
 // A reception writes only the reply levels 0 and 1; the log folds them.
 TEST_F(PrinterTest, PortLogOfAWholeRun) {
     copy_background();

@@ -52,6 +52,20 @@ inline ProgramRun run_program(const std::string &steps, const std::string &optio
     return run;
 }
 
+// Runs `pixor OPTIONS` with no input: its exit status and all it printed,
+// both streams together.
+struct RunResult {
+    int status;
+    std::string output;
+};
+
+inline RunResult run_pixor_binary(const std::string &options) {
+    RunResult result;
+    result.status =
+        run_command(std::string(PIXOR_BINARY) + " " + options + " 2>&1 </dev/null", &result.output);
+    return result;
+}
+
 // Script steps: a click, and the pointer moved out of the way (to the
 // bottom right corner, where nothing is checked) before a screenshot.
 inline std::string click(int x, int y) {
