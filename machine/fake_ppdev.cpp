@@ -5,9 +5,13 @@
 #include <immintrin.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "machine/parallel_port.h"
+
+// How long before an edge the Game Boy stops sleeping and spins.
+constexpr uint64_t SPIN_BEFORE_EDGE = 20'000;
 
 uint64_t steady_ns() {
     return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -161,10 +165,13 @@ void PinGameBoy::abandon() {
     abandoned.store(true);
 }
 
+// Sleeps most of the way and spins the last stretch: a Game Boy has a
+// processor of its own, and on a machine of two the program must not wait
+// behind a spinning Game Boy for its share of the other one.
 void PinGameBoy::wait_until(uint64_t time) {
     uint64_t now = steady_ns();
-    if (time > now + 2'000'000)
-        std::this_thread::sleep_for(std::chrono::nanoseconds(time - now - 1'000'000));
+    if (time > now + SPIN_BEFORE_EDGE)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(time - now - SPIN_BEFORE_EDGE));
     while (steady_ns() < time) _mm_pause();
 }
 
@@ -186,6 +193,8 @@ void PinGameBoy::clock_phase(bool high, bool level, uint64_t *next, uint8_t *rea
 }
 
 void PinGameBoy::run() {
+    // Wakes from its sleeps within microseconds, not the default 50.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     for (int print = 0; print < options.prints && !abandoned.load(); ++print) {
         while (!wire_listening() && !abandoned.load())
             std::this_thread::sleep_for(std::chrono::microseconds(100));
