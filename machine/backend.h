@@ -94,7 +94,7 @@ void machine_request_close();
 void machine_mouse_call(bool reads_position);
 // The program's thread sleeps on purpose (in the mouse driver or a key
 // wait): not a stall of the host, so machine time goes on.
-void machine_program_idle(bool idle);
+void machine_program_sleeping(bool sleeping);
 
 // Internal to the machine's backend files.
 // The program waits for something to happen (for an interrupt, a key,

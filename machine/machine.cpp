@@ -45,7 +45,7 @@ int quiet_step = 0;
 uint64_t next_held_space = NEVER;
 
 std::atomic<bool> closed{false};
-std::atomic<bool> program_idle{false};
+std::atomic<bool> program_sleeping{false};
 bool display_opened = false;
 
 // The program's processor stops when the host takes its thread away; a
@@ -90,7 +90,7 @@ void wait_for_program() {
     auto behind = [start](uint64_t now) {
         // A program asleep in the mouse driver or a key wait has nothing
         // left to do.
-        if (!program_idle.load() &&
+        if (!program_sleeping.load() &&
             program_last_idle.load(std::memory_order_relaxed) < last_device_action &&
             now - start < PROGRAM_WAIT_LIMIT)
             return true;
@@ -311,7 +311,7 @@ bool machine_boot(MachineConfig new_config, std::string *error) {
     quiet_step = 0;
     next_held_space = NEVER;
     closed = false;
-    program_idle = false;
+    program_sleeping = false;
     keys_exhausted = config.keys.empty();
     pic_reset();
     bios_reset();
@@ -379,10 +379,10 @@ void machine_program_idle() {
     if (config.realtime) program_last_idle.store(host_now(), std::memory_order_relaxed);
 }
 
-void machine_program_idle(bool idle) {
+void machine_program_sleeping(bool sleeping) {
     if (!config.realtime) return;
     program_last_idle.store(host_now(), std::memory_order_relaxed);
-    program_idle.store(idle);
+    program_sleeping.store(sleeping);
 }
 
 uint64_t machine_freezes() {
@@ -435,7 +435,7 @@ int wait_window_key() {
     } else {
         terminal = false;
     }
-    machine_program_idle(true);
+    machine_program_sleeping(true);
     int key = -1;
     for (;;) {
         if (bios_key_ready()) {
@@ -455,7 +455,7 @@ int wait_window_key() {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    machine_program_idle(false);
+    machine_program_sleeping(false);
     if (raw_mode) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     return key;
 }

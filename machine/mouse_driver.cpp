@@ -91,9 +91,9 @@ void mouse_driver_get_position(uint16_t *buttons, int16_t *x, int16_t *y) {
     } else if (reads_without_news < IDLE_READS) {
         ++reads_without_news;
     } else if (machine_realtime() && !close_requested()) {
-        machine_program_idle(true);
+        machine_program_sleeping(true);
         news.wait_for(lock, IDLE_SLEEP, [] { return reports != reports_seen; });
-        machine_program_idle(false);
+        machine_program_sleeping(false);
         if (reports != reports_seen) {
             reports_seen = reports;
             reads_without_news = 0;
