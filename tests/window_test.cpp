@@ -75,9 +75,10 @@ TEST_F(WindowProbeTest, PointerClickKeysAndCloseReachTheMachineAndTheScreenIsSho
                                "echo status $?\n";
     write_file("probe.sh", std::vector<uint8_t>(script.begin(), script.end()));
     std::string output;
-    // SDL's software renderer: no GL driver, whose threads ThreadSanitizer
-    // cannot see into.
-    run_command("timeout 120 env SDL_RENDER_DRIVER=software xvfb-run -a -s '-screen 0 "
+    // SDL's software renderer on a plain X framebuffer: no GL driver is
+    // loaded, whose threads ThreadSanitizer cannot see into.
+    run_command("timeout 120 env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "
+                "xvfb-run -a -s '-screen 0 "
                 "1280x1024x24' bash probe.sh 2>&1",
                 &output);
     EXPECT_NE(output.find("status 0"), std::string::npos) << output;
