@@ -15,7 +15,7 @@
 #include "app/run.h"
 #include "app/state.h"
 #include "machine/backend.h"
-#include "machine/gameboy.h"
+#include "machine/peers/gameboy.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "machine/backend.h"
 #include "machine/display.h"
-#include "machine/gameboy.h"
+#include "machine/peers/gameboy.h"
 #include "machine/mouse_driver.h"
 #include "machine/video.h"
 

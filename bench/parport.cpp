@@ -17,12 +17,12 @@
 #include "link/handlers.h"
 #include "link/receive.h"
 #include "machine/backend.h"
-#include "machine/fake_ppdev.h"
+#include "tests/support/fake_ppdev.h"
 #include "machine/interrupts.h"
 #include "machine/io.h"
 #include "machine/keyboard.h"
 #include "machine/parallel_port.h"
-#include "machine/parport_link.h"
+#include "machine/peers/parport_link.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "app/state.h"
 #include "link/print.h"
 #include "machine/backend.h"
-#include "machine/port_log.h"
-#include "machine/printer.h"
+#include "machine/instruments/port_log.h"
+#include "machine/peers/printer.h"
 
 static void print_144_lines(benchmark::State &state) {
     allocate_buffers();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/script.h"
+#include "machine/instruments/script.h"
 
 constexpr uint64_t NEVER = UINT64_MAX;
 constexpr uint64_t NS_PER_SECOND = 1000000000;
@@ -55,8 +55,8 @@ struct MachineConfig {
     uint64_t quiet_press_delay_ns = 500'000'000;
     // Console keys come from the terminal when standard input is one.
     bool terminal_keys = false;
-    // The printer's sheets as PNG files (machine/printer.h) and the port
-    // log (machine/port_log.h); "" for none.
+    // The printer's sheets as PNG files (machine/peers/printer.h) and the port
+    // log (machine/instruments/port_log.h); "" for none.
     std::string printer_output;
     std::string port_log;
     // The monitor: a window on the host's display, in real time
@@ -64,7 +64,7 @@ struct MachineConfig {
     bool window = false;
     bool square_pixels = false;
     bool fullscreen = false;
-    // The headless user (machine/script.h): does what the steps say and
+    // The headless user (machine/instruments/script.h): does what the steps say and
     // closes the window after the last one.
     bool scripted = false;
     std::vector<ScriptStep> steps;

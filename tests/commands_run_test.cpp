@@ -10,7 +10,7 @@
 #include "app/state.h"
 #include "export/export.h"
 #include "link/dump.h"
-#include "machine/gameboy.h"
+#include "machine/peers/gameboy.h"
 #include "tests/program_run.h"
 
 namespace {

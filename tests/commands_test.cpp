@@ -7,8 +7,8 @@
 #include "app/state.h"
 #include "link/dump.h"
 #include "machine/backend.h"
-#include "machine/port_log.h"
-#include "machine/printer.h"
+#include "machine/instruments/port_log.h"
+#include "machine/peers/printer.h"
 #include "store/album.h"
 #include "tests/test_support.h"
 

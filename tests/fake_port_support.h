@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "machine/backend.h"
-#include "machine/fake_ppdev.h"
+#include "tests/support/fake_ppdev.h"
 
 class FakePort {
   public:

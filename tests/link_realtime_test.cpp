@@ -5,8 +5,8 @@
 #include "app/run.h"
 #include "app/state.h"
 #include "machine/backend.h"
-#include "machine/exec_peer.h"
-#include "machine/gameboy.h"
+#include "machine/peers/exec_peer.h"
+#include "machine/peers/gameboy.h"
 #include "tests/test_support.h"
 
 namespace {

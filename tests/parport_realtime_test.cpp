@@ -19,8 +19,8 @@
 #include "machine/io.h"
 #include "machine/keyboard.h"
 #include "machine/parallel_port.h"
-#include "machine/parport_link.h"
-#include "machine/printer.h"
+#include "machine/peers/parport_link.h"
+#include "machine/peers/printer.h"
 #include "tests/fake_port_support.h"
 #include "tests/test_support.h"
 

@@ -5,8 +5,8 @@
 #include "app/state.h"
 #include "link/print.h"
 #include "machine/backend.h"
-#include "machine/port_log.h"
-#include "machine/printer.h"
+#include "machine/instruments/port_log.h"
+#include "machine/peers/printer.h"
 #include "tests/test_support.h"
 
 namespace {

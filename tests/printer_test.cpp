@@ -7,7 +7,7 @@
 #include "link/print.h"
 #include "machine/backend.h"
 #include "machine/io.h"
-#include "machine/printer.h"
+#include "machine/peers/printer.h"
 #include "tests/program_run.h"
 #include "tests/test_support.h"
 

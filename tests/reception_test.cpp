@@ -6,7 +6,7 @@
 #include "link/receive.h"
 #include "machine/backend.h"
 #include "machine/clock.h"
-#include "machine/gameboy.h"
+#include "machine/peers/gameboy.h"
 #include "machine/interrupts.h"
 #include "machine/io.h"
 #include "machine/keyboard.h"

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "machine/gameboy.h"
+#include "machine/peers/gameboy.h"
 #include "tests/program_run.h"
 
 namespace {

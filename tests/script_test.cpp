@@ -6,7 +6,7 @@
 #include "app/run.h"
 #include "app/state.h"
 #include "machine/console.h"
-#include "machine/gameboy.h"
+#include "machine/peers/gameboy.h"
 #include "machine/interrupts.h"
 #include "machine/io.h"
 #include "machine/keyboard.h"

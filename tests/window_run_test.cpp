@@ -1,6 +1,6 @@
 // The program in a real window under Xvfb, xdotool as the user: OK, the
 // space bar, SAVE, and the window closed.
-#include "machine/gameboy.h"
+#include "machine/peers/gameboy.h"
 #include "tests/program_run.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// The simulated Game Boy Printer (machine/printer.h).
-#include "machine/printer.h"
+// The simulated Game Boy Printer (machine/peers/printer.h).
+#include "machine/peers/printer.h"
 
 #include <atomic>
 #include <csetjmp>

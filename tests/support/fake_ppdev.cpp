@@ -1,4 +1,4 @@
-#include "machine/fake_ppdev.h"
+#include "tests/support/fake_ppdev.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,6 +1,6 @@
 // The headless user's script: its parser, and its steps as events of the
 // machine's clock.
-#include "machine/script.h"
+#include "machine/instruments/script.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "machine/exec_peer.h"
+#include "machine/peers/exec_peer.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,5 +1,5 @@
 // The real cable: a PC parallel port reached through the kernel
-// (machine/ppdev_port.h), behind the registers at 0x378-0x37A.
+// (machine/host/ppdev_port.h), behind the registers at 0x378-0x37A.
 //
 // Data and status go to the device as they are. A control write passes
 // bits 0-3 to it and keeps bit 4 here: while it is set, a thread watches

@@ -1,5 +1,5 @@
 // The kernel's parallel port driver: ioctls on /dev/parportN.
-#include "machine/ppdev_port.h"
+#include "machine/host/ppdev_port.h"
 
 #include <cerrno>
 #include <fcntl.h>

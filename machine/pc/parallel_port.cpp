@@ -5,9 +5,9 @@
 
 #include "machine/backend.h"
 #include "machine/parallel_port.h"
-#include "machine/parport_link.h"
-#include "machine/port_log.h"
-#include "machine/printer.h"
+#include "machine/peers/parport_link.h"
+#include "machine/instruments/port_log.h"
+#include "machine/peers/printer.h"
 
 namespace {
 

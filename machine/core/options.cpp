@@ -9,9 +9,9 @@
 #include <string>
 
 #include "machine/backend.h"
-#include "machine/exec_peer.h"
-#include "machine/gameboy.h"
-#include "machine/parport_link.h"
+#include "machine/peers/exec_peer.h"
+#include "machine/peers/gameboy.h"
+#include "machine/peers/parport_link.h"
 
 namespace {
 

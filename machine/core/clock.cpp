@@ -17,10 +17,10 @@
 #include "machine/display.h"
 #include "machine/interrupts.h"
 #include "machine/keyboard.h"
-#include "machine/port_log.h"
+#include "machine/instruments/port_log.h"
 #include "machine/power.h"
-#include "machine/printer.h"
-#include "machine/script.h"
+#include "machine/peers/printer.h"
+#include "machine/instruments/script.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "machine/port_log.h"
+#include "machine/instruments/port_log.h"
 
 #include <atomic>
 #include <mutex>

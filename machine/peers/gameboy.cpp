@@ -1,4 +1,4 @@
-#include "machine/gameboy.h"
+#include "machine/peers/gameboy.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 // ("irq") costs no processor, but a wake-up takes 11-13 us at the median
 // and over a bit at worst, against 1 us and under half a bit for polling
 // (bench/parport.cpp), and it needs the port's IRQ set up.
-#include "machine/parport_link.h"
+#include "machine/peers/parport_link.h"
 
 #include <atomic>
 #include <cerrno>
@@ -29,7 +29,7 @@
 
 #include "machine/interrupts.h"
 #include "machine/parallel_port.h"
-#include "machine/ppdev_port.h"
+#include "machine/host/ppdev_port.h"
 
 namespace {
 
