@@ -1,6 +1,6 @@
 // The PC: the machine boots from its options, then runs the program.
 #include "app/run.h"
-#include "machine/backend.h"
+#include "machine/core/machine.h"
 
 int main(int argc, char **argv) {
     int status = machine_start(argc, argv);

@@ -14,8 +14,9 @@
 
 #include "app/run.h"
 #include "app/state.h"
-#include "machine/backend.h"
+#include "machine/core/machine.h"
 #include "machine/peers/gameboy.h"
+#include "machine/peers/link_peer.h"
 
 namespace {
 

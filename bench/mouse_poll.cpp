@@ -12,10 +12,10 @@
 #include <sys/resource.h>
 #include <thread>
 
-#include "machine/backend.h"
-#include "machine/display.h"
-#include "machine/peers/gameboy.h"
+#include "machine/core/machine.h"
 #include "machine/mouse_driver.h"
+#include "machine/pc/mouse_hardware.h"
+#include "machine/peers/gameboy.h"
 #include "machine/video.h"
 
 namespace {

@@ -16,13 +16,14 @@
 #include "app/state.h"
 #include "link/handlers.h"
 #include "link/receive.h"
-#include "machine/backend.h"
-#include "tests/support/fake_ppdev.h"
+#include "machine/core/machine.h"
 #include "machine/interrupts.h"
 #include "machine/io.h"
 #include "machine/keyboard.h"
 #include "machine/parallel_port.h"
+#include "machine/pc/bios.h"
 #include "machine/peers/parport_link.h"
+#include "tests/support/fake_ppdev.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "machine/backend.h"
+#include "machine/core/machine.h"
+#include "machine/pc/vga.h"
 #include "tests/screen_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "app/commands.h"
 #include "app/state.h"
 #include "link/dump.h"
-#include "machine/backend.h"
+#include "machine/core/machine.h"
 #include "machine/instruments/port_log.h"
 #include "machine/peers/printer.h"
 #include "store/album.h"

@@ -5,7 +5,7 @@
 
 #include "app/run.h"
 #include "app/state.h"
-#include "machine/backend.h"
+#include "machine/core/machine.h"
 #include "machine/peers/exec_peer.h"
 #include "tests/program_run.h"
 #include "tests/test_support.h"

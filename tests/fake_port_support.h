@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/backend.h"
+#include "machine/core/machine.h"
 #include "tests/support/fake_ppdev.h"
 
 class FakePort {

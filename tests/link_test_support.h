@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "machine/backend.h"
+#include "machine/peers/link_peer.h"
 
 class StreamPeer : public LinkPeer {
   public:

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "machine/backend.h"
-#include "machine/display.h"
+#include "machine/core/machine.h"
+#include "machine/pc/scanout.h"
 #include "tests/test_support.h"
 
 class DeviceTest : public ProgramTest {

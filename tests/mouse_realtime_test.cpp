@@ -6,9 +6,9 @@
 #include <sys/resource.h>
 #include <thread>
 
-#include "machine/backend.h"
-#include "machine/display.h"
+#include "machine/core/machine.h"
 #include "machine/mouse_driver.h"
+#include "machine/pc/mouse_hardware.h"
 #include "machine/power.h"
 #include "machine/video.h"
 #include "tests/test_support.h"

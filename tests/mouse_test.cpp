@@ -1,6 +1,9 @@
 #include "mouse/mouse.h"
 
+#include "machine/core/machine.h"
 #include "machine/mouse_driver.h"
+#include "machine/pc/mouse_hardware.h"
+#include "machine/pc/scanout.h"
 #include "tests/machine_test_support.h"
 
 namespace {

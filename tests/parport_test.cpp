@@ -2,7 +2,7 @@
 // a non-zero status, before anything else happens.
 #include <cerrno>
 
-#include "machine/backend.h"
+#include "machine/core/machine.h"
 #include "tests/fake_port_support.h"
 #include "tests/test_support.h"
 

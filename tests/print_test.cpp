@@ -5,8 +5,9 @@
 
 #include "app/state.h"
 #include "link/print.h"
-#include "machine/backend.h"
+#include "machine/core/machine.h"
 #include "machine/instruments/port_log.h"
+#include "machine/peers/link_peer.h"
 #include "machine/peers/printer.h"
 #include "tests/test_support.h"
 

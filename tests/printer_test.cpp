@@ -5,7 +5,7 @@
 
 #include "app/state.h"
 #include "link/print.h"
-#include "machine/backend.h"
+#include "machine/core/machine.h"
 #include "machine/io.h"
 #include "machine/peers/printer.h"
 #include "tests/program_run.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/display.h"
+#include "machine/pc/vga.h"
 #include "machine/video.h"
 #include "screen/screen.h"
 #include "tests/test_support.h"

@@ -4,6 +4,9 @@
 #include <set>
 
 #include "machine/console.h"
+#include "machine/pc/font.h"
+#include "machine/pc/scanout.h"
+#include "machine/pc/vga.h"
 #include "machine/video.h"
 #include "tests/machine_test_support.h"
 

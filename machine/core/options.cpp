@@ -8,10 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "machine/backend.h"
-#include "machine/peers/exec_peer.h"
-#include "machine/peers/gameboy.h"
-#include "machine/peers/parport_link.h"
+#include "machine/core/machine.h"
+#include "machine/peers/peer_drivers.h"
 
 namespace {
 
@@ -50,57 +48,6 @@ const char USAGE[] =
 int fail(const std::string &message) {
     std::fprintf(stderr, "pixor: %s\n", message.c_str());
     return 2;
-}
-
-bool parse_number(const std::string &text, long long *value) {
-    char *end = nullptr;
-    errno = 0;
-    *value = std::strtoll(text.c_str(), &end, 0);
-    return errno == 0 && end != text.c_str() && *end == '\0';
-}
-
-bool parse_gameboy(const std::string &settings, GameBoyOptions *options, std::string *error) {
-    options->picture = gameboy_test_picture();
-    std::stringstream list(settings);
-    std::string item;
-    while (std::getline(list, item, ',')) {
-        if (item.empty()) continue;
-        size_t equals = item.find('=');
-        std::string key = item.substr(0, equals);
-        std::string value = equals == std::string::npos ? "" : item.substr(equals + 1);
-        long long number = 0;
-        if (key == "picture") {
-            std::ifstream file(value, std::ios::binary);
-            if (!file) {
-                *error = "cannot read picture file '" + value + "'";
-                return false;
-            }
-            options->picture.assign(std::istreambuf_iterator<char>(file), {});
-            continue;
-        }
-        bool known =
-            key == "prints" || key == "clock" || key == "gap" || key == "drop" || key == "extra";
-        if (!known) {
-            *error = "unknown gameboy option '" + item + "'";
-            return false;
-        }
-        bool number_read = parse_number(value, &number);
-        if (key == "prints" && number_read && number >= 0)
-            options->prints = int(number);
-        else if (key == "clock" && number_read && number > 0 && number <= 100'000'000)
-            options->clock_hz = uint32_t(number);
-        else if (key == "gap" && number_read && number >= 0)
-            options->byte_gap_ns = uint64_t(number) * 1000;
-        else if (key == "drop" && number_read && number >= -1)
-            options->drop_pulse = number;
-        else if (key == "extra" && number_read && number >= -1)
-            options->extra_pulse = number;
-        else {
-            *error = "bad value in gameboy option '" + item + "'";
-            return false;
-        }
-    }
-    return true;
 }
 
 bool read_script(const std::string &path, std::vector<ScriptStep> *steps, std::string *error) {
@@ -158,27 +105,20 @@ int machine_start(int argc, char **argv) {
         }
     }
     std::string error;
-    if (link == "none") {
-    } else if (link == "gameboy" || link.rfind("gameboy:", 0) == 0) {
-        GameBoyOptions options;
-        if (!parse_gameboy(link.size() > 8 ? link.substr(8) : "", &options, &error))
-            return fail(error);
-        config.peer = std::make_unique<GameBoy>(std::move(options));
-    } else if (link.rfind("exec:", 0) == 0) {
-        std::string command = link.substr(5);
-        config.peer = ExecPeer::start(command, config.realtime, &error);
-        if (!config.peer) return fail("cannot start link peer '" + command + "': " + error);
-    } else if (link == "parport" || link.rfind("parport:", 0) == 0) {
-        // A real Game Boy keeps its own time; the user can mend these errors.
-        config.realtime = true;
-        config.peer = parport_link_open(link.size() > 8 ? link.substr(8) : "", &error);
-        if (!config.peer) {
-            std::fprintf(stderr, "pixor: %s\n", error.c_str());
-            return 1;
-        }
-    } else {
+    size_t colon = link.find(':');
+    const PeerDriver *driver = find_peer_driver(link.substr(0, colon));
+    if (driver == nullptr || (driver->needs_settings && colon == std::string::npos) ||
+        (driver == &NO_PEER_DRIVER && colon != std::string::npos))
         return fail("unknown --link value '" + link +
                     "' (gameboy, exec:COMMAND, parport[:DEVICE] or none)");
+    if (driver->needs_realtime) config.realtime = true;
+    if (driver != &NO_PEER_DRIVER) {
+        std::string settings = colon == std::string::npos ? "" : link.substr(colon + 1);
+        config.peer = driver->open(settings, config.realtime, &error);
+        if (!config.peer) {
+            std::fprintf(stderr, "pixor: %s\n", error.c_str());
+            return driver->failure_status;
+        }
     }
     if (!script.empty()) {
         if (!read_script(script, &config.steps, &error)) return fail(error);

@@ -11,9 +11,12 @@
 #include <mutex>
 #include <thread>
 
-#include "machine/backend.h"
-#include "machine/display.h"
+#include "machine/core/machine.h"
+#include "machine/host/window.h"
 #include "machine/keyboard.h"
+#include "machine/pc/bios.h"
+#include "machine/pc/mouse_hardware.h"
+#include "machine/pc/scanout.h"
 #include "machine/video.h"
 
 namespace {

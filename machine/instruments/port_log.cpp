@@ -49,6 +49,14 @@ void port_log_close() {
     replace_commit(&file);
 }
 
+PortAttachment *port_log_attachment() {
+    struct Listener : PortAttachment {
+        void data_written(uint8_t value) override { port_log_write(value); }
+    };
+    static Listener listener;
+    return &listener;
+}
+
 uint64_t port_writes() {
     return writes.load();
 }

@@ -10,9 +10,13 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/peers/link_peer.h"
+
 // At boot: starts counting from 0 and, unless path is "", a new log.
 void port_log_open(const std::string &path);
 void port_log_write(uint8_t value);
+// What the parallel port attaches to see the writes.
+PortAttachment *port_log_attachment();
 // At shutdown: writes the last line and puts the log in place.
 void port_log_close();
 // Data register writes since boot, logged or not.

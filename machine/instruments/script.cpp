@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "machine/backend.h"
 #include "machine/console.h"
-#include "machine/display.h"
+#include "machine/core/machine.h"
 #include "machine/keyboard.h"
+#include "machine/pc/bios.h"
+#include "machine/pc/mouse_hardware.h"
+#include "machine/pc/scanout.h"
+#include "machine/peers/link_peer.h"
 
 namespace {
 

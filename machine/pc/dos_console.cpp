@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "machine/backend.h"
-#include "machine/display.h"
+#include "machine/core/program_waits.h"
+#include "machine/pc/vga.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "machine/backend.h"
+#include "machine/core/machine.h"
 
 void dos_exit(uint8_t status) {
     std::fflush(nullptr);

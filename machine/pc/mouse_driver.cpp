@@ -13,8 +13,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "machine/backend.h"
-#include "machine/display.h"
+#include "machine/core/program_waits.h"
+#include "machine/pc/mouse_hardware.h"
+#include "machine/pc/scanout.h"
+#include "machine/peers/link_peer.h"
 #include "machine/power.h"
 
 namespace {

@@ -1,13 +1,14 @@
-// The parallel port's registers, and the cable behind them.
+// The parallel port's registers, and what is attached to the cable behind
+// them (machine/pc/parallel_port_chip.h).
 #include <atomic>
 #include <chrono>
 #include <immintrin.h>
+#include <vector>
 
-#include "machine/backend.h"
+#include "machine/interrupts.h"
 #include "machine/parallel_port.h"
-#include "machine/peers/parport_link.h"
-#include "machine/instruments/port_log.h"
-#include "machine/peers/printer.h"
+#include "machine/pc/parallel_port_chip.h"
+#include "machine/pc/pic.h"
 
 namespace {
 
@@ -15,6 +16,15 @@ std::atomic<uint8_t> data_register{0};
 std::atomic<uint8_t> control_register{0x0C};
 std::atomic<bool> serial_in_high{false};
 std::atomic<bool> ack_high{true};
+// Set at boot, before any thread but the booting one runs.
+std::vector<PortAttachment *> attachments;
+PortRegisters *real_registers = nullptr;
+
+bool attachment_drives_serial_in() {
+    for (PortAttachment *attachment : attachments)
+        if (attachment->drives_serial_in()) return true;
+    return false;
+}
 
 } // namespace
 
@@ -23,20 +33,29 @@ void parallel_port_reset() {
     control_register = 0x0C;
     serial_in_high = false;
     ack_high = true;
+    attachments.clear();
+    real_registers = nullptr;
+}
+
+void parallel_port_attach(PortAttachment *attachment) {
+    attachments.push_back(attachment);
+}
+
+void parallel_port_use_registers(PortRegisters *registers) {
+    real_registers = registers;
 }
 
 uint8_t parallel_port_read(uint16_t port) {
     switch (port) {
     case LPT1_DATA_PORT:
         return data_register.load();
-    case LPT1_STATUS_PORT: {
-        uint8_t status;
-        if (parport_read_status(&status)) return status;
+    case LPT1_STATUS_PORT:
+        if (real_registers != nullptr) return real_registers->read_status();
         // Pin 12 is high while the Game Boy or the printer drives it high.
-        return uint8_t(0x07 |
-                       (serial_in_high.load() || printer_serial_out() ? LPT_STATUS_PAPER_END : 0) |
-                       (ack_high.load() ? LPT_STATUS_ACK : 0));
-    }
+        return uint8_t(
+            0x07 |
+            (serial_in_high.load() || attachment_drives_serial_in() ? LPT_STATUS_PAPER_END : 0) |
+            (ack_high.load() ? LPT_STATUS_ACK : 0));
     default:
         return uint8_t(control_register.load() | 0xC0);
     }
@@ -51,10 +70,7 @@ void parallel_port_write(uint16_t port, uint8_t value) {
         auto start =
             realtime ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
         data_register.store(value);
-        port_log_write(value);
-        // A real port has the real printer on its pins.
-        if (!parport_write_data(value)) printer_data_register(value);
-        if (LinkPeer *peer = machine_peer()) peer->data_written(value);
+        for (PortAttachment *attachment : attachments) attachment->data_written(value);
         if (realtime)
             while (std::chrono::steady_clock::now() - start < std::chrono::microseconds(1))
                 _mm_pause();
@@ -62,7 +78,7 @@ void parallel_port_write(uint16_t port, uint8_t value) {
     }
     case LPT1_CONTROL_PORT:
         control_register.store(uint8_t(value & 0x3F));
-        parport_write_control(value);
+        if (real_registers != nullptr) real_registers->write_control(value);
         break;
     default:
         break;
@@ -82,4 +98,10 @@ void wire_clock_pulse(bool level) {
     ack_high.store(false);
     ack_high.store(true);
     if (wire_listening()) raise_irq(7);
+}
+
+bool wire_ack_interrupt() {
+    bool merged = (pic_read(PIC_COMMAND_PORT) & 0x80) != 0;
+    raise_irq(7);
+    return merged;
 }

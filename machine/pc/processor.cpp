@@ -1,5 +1,4 @@
-// The processor's interrupt flag, the 8259 interrupt controller, the vector
-// table and the I/O bus.
+// The processor's interrupt flag and the vector table.
 //
 // The processor is one: an interrupt handler runs while it owns the CPU,
 // on whichever thread took the interrupt (the program's thread while it
@@ -7,13 +6,13 @@
 // program's thread takes ownership, so no handler can run until they are
 // enabled again; inside a handler CLI and STI change nothing, as handlers
 // are never nested.
+#include "machine/pc/processor.h"
+
 #include <atomic>
 #include <immintrin.h>
 
-#include "machine/backend.h"
 #include "machine/interrupts.h"
-#include "machine/io.h"
-#include "machine/keyboard.h"
+#include "machine/pc/pic.h"
 
 namespace {
 
@@ -21,9 +20,6 @@ std::atomic<bool> cpu_owned{false};
 thread_local int interrupt_depth = 0;
 thread_local bool interrupts_disabled_here = false;
 
-std::atomic<uint8_t> request_register{0};
-std::atomic<uint8_t> service_register{0};
-std::atomic<uint8_t> mask_register{0xB8};
 std::atomic<InterruptHandler> vector_table[256];
 std::atomic<int> handlers_running{0};
 
@@ -44,28 +40,16 @@ void release_cpu() {
     cpu_owned.store(false);
 }
 
-// The IRQ the controller would signal now, or -1.
-int next_irq() {
-    uint8_t pending = request_register.load() & ~mask_register.load();
-    uint8_t in_service = service_register.load();
-    for (int irq = 0; irq < 8; ++irq) {
-        if (in_service & (1u << irq)) return -1;
-        if (pending & (1u << irq)) return irq;
-    }
-    return -1;
-}
-
 void take_pending_interrupts() {
     for (;;) {
-        if (next_irq() < 0) return;
+        if (pic_next_irq() < 0) return;
         if (!try_own_cpu()) return; // the owner takes it when it lets go
-        int irq = next_irq();
+        int irq = pic_next_irq();
         if (irq >= 0) {
             // Counted as running before the request goes, so that the
             // interrupt never looks finished before its handler has run.
             handlers_running.fetch_add(1);
-            request_register.fetch_and(uint8_t(~(1u << irq)));
-            service_register.fetch_or(uint8_t(1u << irq));
+            pic_acknowledge(irq);
             InterruptHandler handler = vector_table[0x08 + irq].load();
             ++interrupt_depth;
             if (handler != nullptr) handler();
@@ -79,12 +63,19 @@ void take_pending_interrupts() {
 } // namespace
 
 bool interrupts_waiting() {
-    return (request_register.load() & ~mask_register.load()) != 0 || handlers_running.load() != 0;
+    return pic_requests_waiting() || handlers_running.load() != 0;
 }
 
-void raise_irq(int irq) {
-    request_register.fetch_or(uint8_t(1u << irq));
+void processor_interrupt_request() {
     if (!interrupts_disabled_here || interrupt_depth > 0) take_pending_interrupts();
+}
+
+void processor_mask_changed() {
+    if (!interrupts_disabled_here) take_pending_interrupts();
+}
+
+void processor_reset_vectors() {
+    for (auto &vector : vector_table) vector.store(nullptr);
 }
 
 void disable_interrupts() {
@@ -110,61 +101,4 @@ void dos_set_vector(uint8_t vector, InterruptHandler handler) {
 
 void call_interrupt_handler(InterruptHandler handler) {
     if (handler != nullptr) handler();
-}
-
-void pic_reset() {
-    request_register = 0;
-    service_register = 0;
-    mask_register = 0xB8;
-    for (auto &vector : vector_table) vector.store(nullptr);
-}
-
-uint8_t pic_read(uint16_t port) {
-    return port == PIC_MASK_PORT ? mask_register.load() : request_register.load();
-}
-
-void pic_write(uint16_t port, uint8_t value) {
-    if (port == PIC_MASK_PORT) {
-        mask_register = value;
-        if (!interrupts_disabled_here) take_pending_interrupts();
-        return;
-    }
-    if (value == PIC_END_OF_INTERRUPT) {
-        // Non-specific end of interrupt: the highest priority in service.
-        uint8_t in_service = service_register.load();
-        uint8_t highest = uint8_t(in_service & (~in_service + 1));
-        service_register.fetch_and(uint8_t(~highest));
-    }
-}
-
-uint8_t inb(uint16_t port) {
-    switch (port) {
-    case PIC_COMMAND_PORT:
-    case PIC_MASK_PORT:
-        return pic_read(port);
-    case KEYBOARD_DATA_PORT:
-        return keyboard_latch();
-    case 0x378:
-    case 0x379:
-    case 0x37A:
-        return parallel_port_read(port);
-    default:
-        return 0xFF;
-    }
-}
-
-void outb(uint16_t port, uint8_t value) {
-    switch (port) {
-    case PIC_COMMAND_PORT:
-    case PIC_MASK_PORT:
-        pic_write(port, value);
-        break;
-    case 0x378:
-    case 0x379:
-    case 0x37A:
-        parallel_port_write(port, value);
-        break;
-    default:
-        break;
-    }
 }

@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include "machine/console.h"
-#include "machine/display.h"
+#include "machine/pc/font.h"
+#include "machine/pc/mouse_hardware.h"
+#include "machine/pc/scanout.h"
+#include "machine/pc/vga.h"
 #include "machine/video.h"
 
 namespace {

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "machine/display.h"
+#include "machine/pc/font.h"
+#include "machine/pc/scanout.h"
+#include "machine/pc/vga.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "machine/peers/exec_peer.h"
+#include "machine/peers/peer_drivers.h"
 
 #include <cerrno>
 #include <csignal>
@@ -156,3 +157,16 @@ void ExecPeer::act(uint64_t now) {
     char answer = wire_printer_level() ? '1' : '0';
     if (write(to_peer, &answer, 1) != 1) done = true;
 }
+
+namespace {
+
+std::unique_ptr<LinkPeer> open_exec(const std::string &command, bool realtime, std::string *error) {
+    std::string reason;
+    std::unique_ptr<LinkPeer> peer = ExecPeer::start(command, realtime, &reason);
+    if (!peer) *error = "cannot start link peer '" + command + "': " + reason;
+    return peer;
+}
+
+} // namespace
+
+const PeerDriver EXEC_DRIVER = {"exec", true, false, 2, open_exec};

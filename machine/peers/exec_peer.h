@@ -12,7 +12,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "machine/backend.h"
+#include "machine/peers/link_peer.h"
 
 class ExecPeer : public LinkPeer {
   public:

@@ -1,6 +1,13 @@
 #include "machine/peers/gameboy.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "machine/peers/peer_drivers.h"
 
 namespace {
 
@@ -135,3 +142,66 @@ std::vector<GameBoy::Answer> GameBoy::answers() const {
         }
     return result;
 }
+
+namespace {
+
+bool parse_number(const std::string &text, long long *value) {
+    char *end = nullptr;
+    errno = 0;
+    *value = std::strtoll(text.c_str(), &end, 0);
+    return errno == 0 && end != text.c_str() && *end == '\0';
+}
+
+bool parse_gameboy(const std::string &settings, GameBoyOptions *options, std::string *error) {
+    options->picture = gameboy_test_picture();
+    std::stringstream list(settings);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        if (item.empty()) continue;
+        size_t equals = item.find('=');
+        std::string key = item.substr(0, equals);
+        std::string value = equals == std::string::npos ? "" : item.substr(equals + 1);
+        long long number = 0;
+        if (key == "picture") {
+            std::ifstream file(value, std::ios::binary);
+            if (!file) {
+                *error = "cannot read picture file '" + value + "'";
+                return false;
+            }
+            options->picture.assign(std::istreambuf_iterator<char>(file), {});
+            continue;
+        }
+        bool known =
+            key == "prints" || key == "clock" || key == "gap" || key == "drop" || key == "extra";
+        if (!known) {
+            *error = "unknown gameboy option '" + item + "'";
+            return false;
+        }
+        bool number_read = parse_number(value, &number);
+        if (key == "prints" && number_read && number >= 0)
+            options->prints = int(number);
+        else if (key == "clock" && number_read && number > 0 && number <= 100'000'000)
+            options->clock_hz = uint32_t(number);
+        else if (key == "gap" && number_read && number >= 0)
+            options->byte_gap_ns = uint64_t(number) * 1000;
+        else if (key == "drop" && number_read && number >= -1)
+            options->drop_pulse = number;
+        else if (key == "extra" && number_read && number >= -1)
+            options->extra_pulse = number;
+        else {
+            *error = "bad value in gameboy option '" + item + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<LinkPeer> open_gameboy(const std::string &settings, bool, std::string *error) {
+    GameBoyOptions options;
+    if (!parse_gameboy(settings, &options, error)) return nullptr;
+    return std::make_unique<GameBoy>(std::move(options));
+}
+
+} // namespace
+
+const PeerDriver GAMEBOY_DRIVER = {"gameboy", false, false, 2, open_gameboy};

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/backend.h"
+#include "machine/peers/link_peer.h"
 
 struct GameBoyOptions {
     std::vector<uint8_t> picture; // tiles in the program's layout

@@ -13,6 +13,7 @@
 // and over a bit at worst, against 1 us and under half a bit for polling
 // (bench/parport.cpp), and it needs the port's IRQ set up.
 #include "machine/peers/parport_link.h"
+#include "machine/peers/peer_drivers.h"
 
 #include <atomic>
 #include <cerrno>
@@ -27,9 +28,10 @@
 #include <thread>
 #include <time.h>
 
-#include "machine/interrupts.h"
-#include "machine/parallel_port.h"
+#include "machine/host/host_clock.h"
 #include "machine/host/ppdev_port.h"
+#include "machine/host/realtime_priority.h"
+#include "machine/parallel_port.h"
 
 namespace {
 
@@ -52,12 +54,6 @@ std::atomic<uint64_t> status_samples{0};
 std::atomic<uint64_t> unwatched{0};
 std::atomic<uint64_t> merged{0};
 
-uint64_t monotonic_ns() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now); // safe in a signal handler
-    return uint64_t(now.tv_sec) * NS_PER_SECOND + uint64_t(now.tv_nsec);
-}
-
 class ParportLink;
 std::atomic<ParportLink *> attached{nullptr};
 struct sigaction saved_actions[NSIG];
@@ -75,6 +71,9 @@ class ParportLink : public LinkPeer {
         watcher = std::thread([this] { watch(); });
     }
     ~ParportLink() override { stop(); }
+
+    PortRegisters *registers() override { return &port_registers; }
+    void data_written(uint8_t value) override { write_data(value); }
 
     // The cable acts on its own thread, never on the machine's schedule.
     uint64_t next_action_time(uint64_t) override { return NEVER; }
@@ -105,8 +104,8 @@ class ParportLink : public LinkPeer {
     // signal handler.
     void put_back() {
         if (released.exchange(true)) return;
-        uint64_t start = monotonic_ns();
-        while (in_flight.load() != 0 && monotonic_ns() - start < IN_FLIGHT_LIMIT_NS) _mm_pause();
+        uint64_t start = host_clock_ns();
+        while (in_flight.load() != 0 && host_clock_ns() - start < IN_FLIGHT_LIMIT_NS) _mm_pause();
         device->write_data(0);
         device->write_control(IDLE_CONTROL);
         device->release();
@@ -136,6 +135,22 @@ class ParportLink : public LinkPeer {
     }
 
   private:
+    // The program's status reads and control writes reach the device.
+    class Registers : public PortRegisters {
+      public:
+        explicit Registers(ParportLink &link) : link(link) {}
+        uint8_t read_status() override {
+            int value = link.program_read_status();
+            // A port that has gone reads as nothing driven: every line high.
+            return value < 0 ? 0xFF : uint8_t(value);
+        }
+        void write_control(uint8_t value) override { link.write_control(value); }
+
+      private:
+        ParportLink &link;
+    };
+    Registers port_registers{*this};
+
     // Every device call but those of put_back: none starts once the port
     // has been put back, and put_back waits for those under way.
     template <class Call> int access(Call call) {
@@ -149,8 +164,6 @@ class ParportLink : public LinkPeer {
     }
 
     void watch() {
-        sched_param parameter{};
-        parameter.sched_priority = 50;
         if (watch_cpu < 0) {
             std::fprintf(stderr, "pixor: one processor only: the parallel port is watched at "
                                  "normal priority; bits may be lost under load\n");
@@ -159,7 +172,7 @@ class ParportLink : public LinkPeer {
             CPU_ZERO(&own);
             CPU_SET(watch_cpu, &own);
             pthread_setaffinity_np(pthread_self(), sizeof own, &own);
-            if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) != 0)
+            if (!host_realtime_priority())
                 std::fprintf(stderr,
                              "pixor: no real-time priority for the parallel port (needs root, "
                              "CAP_SYS_NICE or an rtprio limit); bits may be late under load\n");
@@ -180,11 +193,11 @@ class ParportLink : public LinkPeer {
 
     void watch_by_polling() {
         int previous = read_status();
-        uint64_t last = monotonic_ns();
+        uint64_t last = host_clock_ns();
         uint64_t last_edge = 0;
         while (state.load(std::memory_order_relaxed) == LISTENING) {
             int status = read_status();
-            uint64_t now = monotonic_ns();
+            uint64_t now = host_clock_ns();
             status_samples.fetch_add(1, std::memory_order_relaxed);
             if (status < 0) return idle_after_failure();
             bool edge = (previous & LPT_STATUS_ACK) == 0 && (status & LPT_STATUS_ACK) != 0;
@@ -228,9 +241,7 @@ class ParportLink : public LinkPeer {
 
     void deliver_edge() {
         edges.fetch_add(1, std::memory_order_relaxed);
-        // The last edge's request not yet taken: this one merges with it.
-        if (pic_read(PIC_COMMAND_PORT) & 0x80) merged.fetch_add(1, std::memory_order_relaxed);
-        raise_irq(7);
+        if (wire_ack_interrupt()) merged.fetch_add(1, std::memory_order_relaxed);
     }
 
     // The watch spins at real-time priority, so it gets a processor of its
@@ -393,25 +404,13 @@ ParportLinkStats parport_link_stats() {
     return {edges.load(), status_samples.load(), unwatched.load(), merged.load()};
 }
 
-bool parport_read_status(uint8_t *status) {
-    ParportLink *link = attached.load();
-    if (link == nullptr) return false;
-    int value = link->program_read_status();
-    // A port that has gone reads as nothing driven: every line high.
-    *status = value < 0 ? 0xFF : uint8_t(value);
-    return true;
+namespace {
+
+std::unique_ptr<LinkPeer> open_parport(const std::string &settings, bool, std::string *error) {
+    return parport_link_open(settings, error);
 }
 
-bool parport_write_data(uint8_t value) {
-    ParportLink *link = attached.load();
-    if (link == nullptr) return false;
-    link->write_data(value);
-    return true;
-}
+} // namespace
 
-bool parport_write_control(uint8_t value) {
-    ParportLink *link = attached.load();
-    if (link == nullptr) return false;
-    link->write_control(value);
-    return true;
-}
+// A real Game Boy keeps its own time; the user can mend these errors.
+const PeerDriver PARPORT_DRIVER = {"parport", false, true, 1, open_parport};

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "machine/backend.h"
+#include "machine/peers/link_peer.h"
 
 // settings: "[DEVICE][,irq]", DEVICE /dev/parport0 by default; "irq" waits
 // for the kernel's interrupt in place of polling pin 10. Returns null, with
@@ -35,9 +35,3 @@ struct ParportLinkStats {
     uint64_t merged;
 };
 ParportLinkStats parport_link_stats();
-
-// For the parallel port's registers: each returns false, doing nothing,
-// when no real port stands behind them.
-bool parport_read_status(uint8_t *status);
-bool parport_write_data(uint8_t value);
-bool parport_write_control(uint8_t value);

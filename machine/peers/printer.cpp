@@ -317,6 +317,15 @@ bool printer_serial_out() {
     return serial_out.load();
 }
 
+PortAttachment *printer_attachment() {
+    struct Pins : PortAttachment {
+        void data_written(uint8_t value) override { printer_data_register(value); }
+        bool drives_serial_in() const override { return printer_serial_out(); }
+    };
+    static Pins pins;
+    return &pins;
+}
+
 std::vector<PrinterPacket> printer_packets() {
     std::lock_guard<std::mutex> guard(lock);
     return packets;

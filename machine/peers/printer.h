@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/peers/link_peer.h"
+
 constexpr int PRINTER_WIDTH = 160;
 constexpr int MARGIN_LINES = 16;
 constexpr size_t JOB_LIMIT = 65536;
@@ -72,6 +74,8 @@ void printer_reset(const std::string &output);
 void printer_data_register(uint8_t value);
 // The level the printer drives on pin 12.
 bool printer_serial_out();
+// The printer as the parallel port attaches it: both of the above.
+PortAttachment *printer_attachment();
 
 std::vector<PrinterPacket> printer_packets();
 std::vector<PrinterSheet> printer_sheets();

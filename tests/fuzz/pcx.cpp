@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "machine/display.h"
+#include "machine/pc/vga.h"
 #include "machine/video.h"
 #include "screen/background.h"
 #include "screen/screen.h"

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "machine/backend.h"
 #include "machine/console.h"
+#include "machine/core/machine.h"
 #include "machine/interrupts.h"
 #include "machine/io.h"
 #include "machine/keyboard.h"

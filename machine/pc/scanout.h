@@ -1,5 +1,5 @@
-// The monitor behind the VGA: what the scan-out shows, and the window on
-// the host's display. Internal to the machine; the program never sees it.
+// What the VGA sends to the monitor: video memory through the DAC, or the
+// text screen, with the mouse pointer laid over it.
 //
 // Mode 13h: 320 x 200 colour indices through the DAC (each 6-bit value v
 // shown as v * 255 / 63, rounded down: (v << 2) | (v >> 4)), with the
@@ -49,37 +49,3 @@ void scanout_render(const Scanout &scanout, Frame *frame);
 bool write_png(const std::string &path, const Frame &frame, std::string *error);
 // capture + render + write_png; errors go to the console's error stream.
 bool save_screenshot(const std::string &path);
-
-// The font of text mode and of the BIOS teletype: 5 x 8 glyphs, row 7 for
-// descenders; bit 4 of a row byte is the leftmost pixel. Characters
-// outside 32-126 are shown as a hollow box.
-const uint8_t *font_glyph(uint8_t character);
-
-// The window: opened on its own thread, which shows the screen whenever it
-// changes and turns the host's mouse, keys and window events into the
-// machine's. Returns false with the reason when no window can be opened.
-struct DisplayOptions {
-    bool square_pixels = false;
-    bool fullscreen = false;
-};
-bool display_open(const DisplayOptions &options, std::string *error);
-void display_close();
-
-// The VGA state behind the scan-out (machine/video.cpp).
-void video_reset();
-uint8_t video_mode();
-void video_read_dac(uint8_t rgb[768]);
-uint8_t video_attribute_register(uint8_t index);
-void video_read_text(uint8_t text[TEXT_ROWS][TEXT_COLUMNS]);
-// Console output as DOS writes it through the BIOS: into the text screen
-// in text mode, drawn into video memory in mode 13h (40 x 25 cells of
-// 8 x 8, colour 15).
-void video_teletype(const char *text, size_t length);
-
-// The mouse hardware, as it reports to the driver (machine/mouse_driver.cpp).
-void mouse_driver_reset();
-void mouse_host_move(int x, int y); // driver units, clamped to 0-639, 0-199
-void mouse_host_buttons(uint16_t buttons);
-uint16_t mouse_host_buttons_held();
-void mouse_host_wake(); // a poller sleeping for want of news looks again
-void mouse_driver_pointer(PointerState *pointer);

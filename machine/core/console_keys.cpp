@@ -1,0 +1,73 @@
+// The console's key wait: from the window's keyboard, the terminal, or
+// the BIOS buffer that scripted keys fill.
+#include <chrono>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+#include "machine/core/boot.h"
+#include "machine/core/program_waits.h"
+#include "machine/host/terminal.h"
+#include "machine/instruments/script.h"
+#include "machine/instruments/virtual_user.h"
+#include "machine/interrupts.h"
+#include "machine/keyboard.h"
+#include "machine/power.h"
+
+namespace {
+
+int read_terminal_key() {
+    termios saved;
+    if (!terminal_raw_begin(&saved)) return -1;
+    unsigned char key = 0;
+    ssize_t got = read(STDIN_FILENO, &key, 1);
+    terminal_raw_end(saved);
+    return got == 1 ? key : -1;
+}
+
+// The window's keys, or the terminal's when standard input is one; the
+// thread sleeps between looks.
+int wait_window_key() {
+    termios saved{};
+    bool terminal = isatty(STDIN_FILENO) != 0 && terminal_raw_begin(&saved);
+    const bool raw_mode = terminal;
+    machine_program_sleeping(true);
+    int key = -1;
+    for (;;) {
+        if (bios_key_ready()) {
+            key = bios_read_key() & 0xFF;
+            break;
+        }
+        if (close_requested()) break;
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (terminal && poll(&input, 1, 5) > 0) {
+            unsigned char byte = 0;
+            if (read(STDIN_FILENO, &byte, 1) == 1) {
+                key = byte;
+                break;
+            }
+            terminal = false;
+        } else if (!terminal) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    machine_program_sleeping(false);
+    if (raw_mode) terminal_raw_end(saved);
+    return key;
+}
+
+} // namespace
+
+int machine_wait_console_key() {
+    const MachineConfig &config = machine_config();
+    if (config.window) return wait_window_key();
+    if (config.terminal_keys && isatty(STDIN_FILENO)) return read_terminal_key();
+    // Keys come through the BIOS buffer, as long as a scripted key may come.
+    while (!bios_key_ready()) {
+        bool key_may_come =
+            !virtual_user_keys_exhausted() || (config.scripted && !script_finished());
+        if (close_requested() || !key_may_come) return -1;
+        wait_for_interrupt();
+    }
+    return bios_read_key() & 0xFF;
+}

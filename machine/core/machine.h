@@ -1,0 +1,65 @@
+// The machine's own interface: how it is set up, what is on the other end
+// of the cable, and how time passes. The program never includes this
+// header; the entry point, the tests and the benchmarks do.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/instruments/script.h"
+#include "machine/peers/link_peer.h"
+
+// A scripted key: a scan code at a machine time.
+struct KeyEvent {
+    uint64_t time;
+    uint8_t scan_code;
+};
+
+struct MachineConfig {
+    // Real time: peers run on a device thread at their own rate. Virtual
+    // time: the machine advances only while the program waits, so a run is
+    // single-threaded and gives the same result every time.
+    bool realtime = false;
+    std::unique_ptr<LinkPeer> peer;
+    std::vector<KeyEvent> keys;
+    // The virtual user ends a reception: half a second after the link goes
+    // quiet (the port listens and the peer has finished) it taps the space
+    // bar. It cannot use the mouse: the first time the program reads it, it
+    // closes the window (machine/power.h). Off when keys or steps are
+    // scripted, and with a window.
+    bool press_space_when_quiet = true;
+    uint64_t quiet_press_delay_ns = 500'000'000;
+    // Console keys come from the terminal when standard input is one.
+    bool terminal_keys = false;
+    // The printer's sheets as PNG files (machine/peers/printer.h) and the
+    // port log (machine/instruments/port_log.h); "" for none.
+    std::string printer_output;
+    std::string port_log;
+    // The monitor: a window on the host's display, in real time
+    // (machine/host/window.h). Without it the screen is only captured.
+    bool window = false;
+    bool square_pixels = false;
+    bool fullscreen = false;
+    // The headless user (machine/instruments/script.h): does what the steps
+    // say and closes the window after the last one.
+    bool scripted = false;
+    std::vector<ScriptStep> steps;
+};
+
+// Returns false, with the reason in *error, when the window cannot open.
+bool machine_boot(MachineConfig config, std::string *error = nullptr);
+void machine_shutdown();
+LinkPeer *machine_peer();
+// How often real time stood still while the host held up the program.
+uint64_t machine_freezes();
+
+// Parses the machine's options and boots it; returns 0, or the exit status
+// after one line on stderr saying what is wrong.
+int machine_start(int argc, char **argv);
+
+// The user closes the window (machine/power.h): the space bar is held
+// down from then on, so that a reception ends, and console key reads
+// return.
+void machine_request_close();

@@ -1,0 +1,10 @@
+// The terminal on standard input, read a key at a time without echo.
+#pragma once
+
+#include <termios.h>
+
+// Puts standard input in raw mode (no line editing, no echo), keeping the
+// old settings in *saved; false when standard input is not a terminal.
+bool terminal_raw_begin(termios *saved);
+// Puts the saved settings back.
+void terminal_raw_end(const termios &saved);

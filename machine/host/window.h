@@ -1,0 +1,13 @@
+// The window: opened on its own thread, which shows the screen whenever it
+// changes and turns the host's mouse, keys and window events into the
+// machine's. Returns false with the reason when no window can be opened.
+#pragma once
+
+#include <string>
+
+struct DisplayOptions {
+    bool square_pixels = false;
+    bool fullscreen = false;
+};
+bool display_open(const DisplayOptions &options, std::string *error);
+void display_close();

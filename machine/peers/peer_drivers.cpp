@@ -1,0 +1,24 @@
+#include "machine/peers/peer_drivers.h"
+
+namespace {
+
+std::unique_ptr<LinkPeer> open_nothing(const std::string &, bool, std::string *) {
+    return nullptr;
+}
+
+const PeerDriver *const DRIVERS[] = {
+    &GAMEBOY_DRIVER,
+    &EXEC_DRIVER,
+    &PARPORT_DRIVER,
+    &NO_PEER_DRIVER,
+};
+
+} // namespace
+
+const PeerDriver NO_PEER_DRIVER = {"none", false, false, 2, open_nothing};
+
+const PeerDriver *find_peer_driver(const std::string &name) {
+    for (const PeerDriver *driver : DRIVERS)
+        if (name == driver->name) return driver;
+    return nullptr;
+}
