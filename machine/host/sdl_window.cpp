@@ -16,6 +16,7 @@
 #include "machine/keyboard.h"
 #include "machine/pc/bios.h"
 #include "machine/pc/mouse_hardware.h"
+#include "machine/pc/scan_codes.h"
 #include "machine/pc/scanout.h"
 #include "machine/video.h"
 
@@ -32,115 +33,76 @@ enum class OpenState { Pending, Open, Failed } open_state;
 std::string open_error;
 DisplayOptions display_options;
 
-// Set-1 make codes of the host's keys; arrows and the block above them
-// give the keypad's codes, without the E0 prefix.
+// Set-1 make codes of the host's keys (machine/pc/scan_codes.h).
 uint8_t scan_code_of(SDL_Scancode key) {
-    if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_9) return uint8_t(0x02 + key - SDL_SCANCODE_1);
+    if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_9)
+        return scan_code_of_character(char('1' + (key - SDL_SCANCODE_1)));
+    if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z)
+        return scan_code_of_character(char('a' + (key - SDL_SCANCODE_A)));
     if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10)
-        return uint8_t(0x3B + key - SDL_SCANCODE_F1);
-    if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) {
-        static const uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                            0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                            0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-        return letters[key - SDL_SCANCODE_A];
-    }
-    switch (key) {
-    case SDL_SCANCODE_0:
-        return 0x0B;
-    case SDL_SCANCODE_ESCAPE:
-        return 0x01;
-    case SDL_SCANCODE_MINUS:
-        return 0x0C;
-    case SDL_SCANCODE_EQUALS:
-        return 0x0D;
-    case SDL_SCANCODE_BACKSPACE:
-        return 0x0E;
-    case SDL_SCANCODE_TAB:
-        return 0x0F;
-    case SDL_SCANCODE_LEFTBRACKET:
-        return 0x1A;
-    case SDL_SCANCODE_RIGHTBRACKET:
-        return 0x1B;
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER:
-        return 0x1C;
-    case SDL_SCANCODE_LCTRL:
-    case SDL_SCANCODE_RCTRL:
-        return 0x1D;
-    case SDL_SCANCODE_SEMICOLON:
-        return 0x27;
-    case SDL_SCANCODE_APOSTROPHE:
-        return 0x28;
-    case SDL_SCANCODE_GRAVE:
-        return 0x29;
-    case SDL_SCANCODE_LSHIFT:
-        return 0x2A;
-    case SDL_SCANCODE_BACKSLASH:
-        return 0x2B;
-    case SDL_SCANCODE_COMMA:
-        return 0x33;
-    case SDL_SCANCODE_PERIOD:
-        return 0x34;
-    case SDL_SCANCODE_SLASH:
-        return 0x35;
-    case SDL_SCANCODE_RSHIFT:
-        return 0x36;
-    case SDL_SCANCODE_KP_MULTIPLY:
-        return 0x37;
-    case SDL_SCANCODE_LALT:
-    case SDL_SCANCODE_RALT:
-        return 0x38;
-    case SDL_SCANCODE_SPACE:
-        return SCAN_SPACE;
-    case SDL_SCANCODE_CAPSLOCK:
-        return 0x3A;
-    case SDL_SCANCODE_NUMLOCKCLEAR:
-        return 0x45;
-    case SDL_SCANCODE_SCROLLLOCK:
-        return 0x46;
-    case SDL_SCANCODE_HOME:
-    case SDL_SCANCODE_KP_7:
-        return 0x47;
-    case SDL_SCANCODE_UP:
-    case SDL_SCANCODE_KP_8:
-        return 0x48;
-    case SDL_SCANCODE_PAGEUP:
-    case SDL_SCANCODE_KP_9:
-        return 0x49;
-    case SDL_SCANCODE_KP_MINUS:
-        return 0x4A;
-    case SDL_SCANCODE_LEFT:
-    case SDL_SCANCODE_KP_4:
-        return 0x4B;
-    case SDL_SCANCODE_KP_5:
-        return 0x4C;
-    case SDL_SCANCODE_RIGHT:
-    case SDL_SCANCODE_KP_6:
-        return 0x4D;
-    case SDL_SCANCODE_KP_PLUS:
-        return 0x4E;
-    case SDL_SCANCODE_END:
-    case SDL_SCANCODE_KP_1:
-        return 0x4F;
-    case SDL_SCANCODE_DOWN:
-    case SDL_SCANCODE_KP_2:
-        return 0x50;
-    case SDL_SCANCODE_PAGEDOWN:
-    case SDL_SCANCODE_KP_3:
-        return 0x51;
-    case SDL_SCANCODE_INSERT:
-    case SDL_SCANCODE_KP_0:
-        return 0x52;
-    case SDL_SCANCODE_DELETE:
-    case SDL_SCANCODE_KP_PERIOD:
-        return 0x53;
-    case SDL_SCANCODE_F11:
-        return 0x57;
-    case SDL_SCANCODE_F12:
-        return 0x58;
-    default:
-        return 0;
-    }
+        return uint8_t(SC_F1 + (key - SDL_SCANCODE_F1));
+    struct HostKey {
+        SDL_Scancode host;
+        uint8_t code;
+    };
+    static const HostKey KEYS[] = {
+        {SDL_SCANCODE_0, scan_code_of_character('0')},
+        {SDL_SCANCODE_ESCAPE, SC_ESC},
+        {SDL_SCANCODE_MINUS, SC_MINUS},
+        {SDL_SCANCODE_EQUALS, SC_EQUALS},
+        {SDL_SCANCODE_BACKSPACE, SC_BACKSPACE},
+        {SDL_SCANCODE_TAB, SC_TAB},
+        {SDL_SCANCODE_LEFTBRACKET, SC_LEFT_BRACKET},
+        {SDL_SCANCODE_RIGHTBRACKET, SC_RIGHT_BRACKET},
+        {SDL_SCANCODE_RETURN, SC_ENTER},
+        {SDL_SCANCODE_KP_ENTER, SC_ENTER},
+        {SDL_SCANCODE_LCTRL, SC_CTRL},
+        {SDL_SCANCODE_RCTRL, SC_CTRL},
+        {SDL_SCANCODE_SEMICOLON, SC_SEMICOLON},
+        {SDL_SCANCODE_APOSTROPHE, SC_APOSTROPHE},
+        {SDL_SCANCODE_GRAVE, SC_GRAVE},
+        {SDL_SCANCODE_LSHIFT, SC_LEFT_SHIFT},
+        {SDL_SCANCODE_BACKSLASH, SC_BACKSLASH},
+        {SDL_SCANCODE_COMMA, SC_COMMA},
+        {SDL_SCANCODE_PERIOD, SC_PERIOD},
+        {SDL_SCANCODE_SLASH, SC_SLASH},
+        {SDL_SCANCODE_RSHIFT, SC_RIGHT_SHIFT},
+        {SDL_SCANCODE_KP_MULTIPLY, SC_KEYPAD_STAR},
+        {SDL_SCANCODE_LALT, SC_ALT},
+        {SDL_SCANCODE_RALT, SC_ALT},
+        {SDL_SCANCODE_SPACE, SC_SPACE},
+        {SDL_SCANCODE_CAPSLOCK, SC_CAPS_LOCK},
+        {SDL_SCANCODE_NUMLOCKCLEAR, SC_NUM_LOCK},
+        {SDL_SCANCODE_SCROLLLOCK, SC_SCROLL_LOCK},
+        {SDL_SCANCODE_HOME, SC_HOME},
+        {SDL_SCANCODE_KP_7, SC_HOME},
+        {SDL_SCANCODE_UP, SC_UP},
+        {SDL_SCANCODE_KP_8, SC_UP},
+        {SDL_SCANCODE_PAGEUP, SC_PAGE_UP},
+        {SDL_SCANCODE_KP_9, SC_PAGE_UP},
+        {SDL_SCANCODE_KP_MINUS, SC_KEYPAD_MINUS},
+        {SDL_SCANCODE_LEFT, SC_LEFT},
+        {SDL_SCANCODE_KP_4, SC_LEFT},
+        {SDL_SCANCODE_KP_5, SC_KEYPAD_5},
+        {SDL_SCANCODE_RIGHT, SC_RIGHT},
+        {SDL_SCANCODE_KP_6, SC_RIGHT},
+        {SDL_SCANCODE_KP_PLUS, SC_KEYPAD_PLUS},
+        {SDL_SCANCODE_END, SC_END},
+        {SDL_SCANCODE_KP_1, SC_END},
+        {SDL_SCANCODE_DOWN, SC_DOWN},
+        {SDL_SCANCODE_KP_2, SC_DOWN},
+        {SDL_SCANCODE_PAGEDOWN, SC_PAGE_DOWN},
+        {SDL_SCANCODE_KP_3, SC_PAGE_DOWN},
+        {SDL_SCANCODE_INSERT, SC_INSERT},
+        {SDL_SCANCODE_KP_0, SC_INSERT},
+        {SDL_SCANCODE_DELETE, SC_DELETE},
+        {SDL_SCANCODE_KP_PERIOD, SC_DELETE},
+        {SDL_SCANCODE_F11, SC_F11},
+        {SDL_SCANCODE_F12, SC_F12},
+    };
+    for (const HostKey &entry : KEYS)
+        if (entry.host == key) return entry.code;
+    return 0;
 }
 
 bool same_screen(const Scanout &a, const Scanout &b) {
