@@ -5,6 +5,7 @@
 #include "app/state.h"
 #include "machine/interrupts.h"
 #include "screen/screen.h"
+#include "screen/view.h"
 
 constexpr uint8_t SYNC_FIRST = 0x88;
 constexpr uint8_t SYNC_SECOND = 0x33;
@@ -13,8 +14,6 @@ constexpr uint8_t COMMAND_PRINT = 0x02;
 constexpr uint8_t COMMAND_DATA = 0x04;
 constexpr uint8_t COMMAND_STATUS = 0x0F;
 constexpr uint16_t CLOCKS_TO_COMMAND = 24;
-constexpr int VIEW_LEFT = 80;
-constexpr int VIEW_TOP = 32;
 
 // Takes the eight oldest samples off the queue as one byte, bit 7 first.
 // Interrupts stay off while the queue moves, so that a sample stored
@@ -38,7 +37,7 @@ void receive_picture(uint8_t live) {
     uint8_t pair_count = 0;
     int16_t live_column = 0;
     int16_t live_line = 0;
-    int16_t live_row_top = VIEW_TOP;
+    int16_t live_row_top = VIEW_Y;
     // The last bytes of the stream, kept apart from indata so that packets
     // are still recognised and answered once indata is full.
     uint32_t bytes_received = 0;
@@ -59,7 +58,7 @@ void receive_picture(uint8_t live) {
             if (picture_size < OUTDATA_SIZE) outdata[picture_size++] = byte;
             if (live & 1) {
                 if (++pair_count == 2) {
-                    plot_tile_line(previous_data, byte, int16_t(VIEW_LEFT + live_column),
+                    plot_tile_line(previous_data, byte, int16_t(VIEW_X + live_column),
                                    int16_t(live_row_top + live_line));
                     if (++live_line == 8) {
                         live_line = 0;
@@ -67,7 +66,7 @@ void receive_picture(uint8_t live) {
                         if (live_column == 160) {
                             live_column = 0;
                             live_row_top =
-                                live_row_top >= 168 ? int16_t(VIEW_TOP) : int16_t(live_row_top + 8);
+                                live_row_top >= 168 ? int16_t(VIEW_Y) : int16_t(live_row_top + 8);
                         }
                     }
                     pair_count = 0;

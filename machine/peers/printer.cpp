@@ -9,11 +9,10 @@
 
 #include "machine/console.h"
 #include "machine/files.h"
+#include "machine/parallel_port.h"
 
 namespace {
 
-constexpr uint8_t CLOCK_BIT = 0x04;
-constexpr uint8_t DATA_BIT = 0x08;
 constexpr uint8_t ALIVE = 0x81;
 constexpr uint8_t STATUS_CHECKSUM_ERROR = 0x01;
 constexpr uint8_t STATUS_PRINTING = 0x02;
@@ -302,12 +301,12 @@ void printer_reset(const std::string &output) {
 
 void printer_data_register(uint8_t value) {
     std::lock_guard<std::mutex> guard(lock);
-    bool rising = (value & CLOCK_BIT) && !(last_register & CLOCK_BIT);
-    bool falling = !(value & CLOCK_BIT) && (last_register & CLOCK_BIT);
+    bool rising = (value & LPT_DATA_PIN4) && !(last_register & LPT_DATA_PIN4);
+    bool falling = !(value & LPT_DATA_PIN4) && (last_register & LPT_DATA_PIN4);
     last_register = value;
     if (falling) serial_out = phase == Phase::answer && ((answer[position] >> (7 - bit_count)) & 1);
     if (!rising) return;
-    shift = uint8_t(shift << 1 | ((value & DATA_BIT) ? 1 : 0));
+    shift = uint8_t(shift << 1 | ((value & LPT_DATA_PIN5) ? 1 : 0));
     if (++bit_count < 8) return;
     bit_count = 0;
     take_byte(shift);

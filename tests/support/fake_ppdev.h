@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "machine/peers/gameboy.h"
 #include "machine/host/ppdev_port.h"
+#include "machine/peers/gameboy.h"
 
 struct FakePortPins {
     std::atomic<uint8_t> status{0x47}; // pin 10 high, bits 0-2 read 1
