@@ -86,6 +86,7 @@ constexpr int OFFDATA_SIZE = 200;
 extern uint8_t *buffer;
 extern uint8_t *outdata;
 extern uint8_t *indata;
+// Kept on purpose: reserved for the whole run and never read or written.
 extern uint8_t *filedata;
 extern uint8_t *offdata;
 

@@ -204,6 +204,11 @@ void run_device_thread() {
     }
 }
 
+// The program waits for an interrupt, a key or the mouse.
+void machine_program_idle() {
+    if (realtime) program_last_idle.store(host_now(), std::memory_order_relaxed);
+}
+
 } // namespace
 
 void clock_start(bool realtime_clock, LinkPeer *link_peer, bool script) {
@@ -246,10 +251,6 @@ uint64_t machine_time() {
 
 bool machine_realtime() {
     return running && realtime;
-}
-
-void machine_program_idle() {
-    if (realtime) program_last_idle.store(host_now(), std::memory_order_relaxed);
 }
 
 void machine_program_sleeping(bool sleeping) {

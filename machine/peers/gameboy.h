@@ -47,8 +47,8 @@ class GameBoy : public LinkPeer {
     void act(uint64_t now) override;
     bool finished() const override;
 
-    // What went over the cable: every byte sent, and the byte read back
-    // during each of them.
+    // Probes for tests: what went over the cable, every byte sent and the
+    // byte read back during each.
     const std::vector<uint8_t> &sent() const { return sent_bytes; }
     const std::vector<uint8_t> &read() const { return read_bytes; }
     struct Answer {
