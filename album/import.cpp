@@ -71,9 +71,15 @@ bool read_png(const std::string &path, Pixels *pixels, std::string *reason) {
         png_image_free(&image);
         return false;
     }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+    // 16-bit samples come as they are in the file (libpng takes them for
+    // linear light and would change them on the way to 8 bits), alpha
+    // premultiplied; 8-bit ones as they are with straight alpha.
+    bool wide = (image.format & PNG_FORMAT_FLAG_LINEAR) != 0;
+    image.format = wide ? PNG_FORMAT_LINEAR_RGB_ALPHA : PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(wide ? 0 : PNG_IMAGE_SIZE(image));
+    std::vector<uint16_t> samples(wide ? PNG_IMAGE_SIZE(image) / 2 : 0);
+    void *buffer = wide ? static_cast<void *>(samples.data()) : rgba.data();
+    if (!png_image_finish_read(&image, nullptr, buffer, 0, nullptr)) {
         *reason = path + " is damaged: " + image.message;
         png_image_free(&image);
         return false;
@@ -81,12 +87,18 @@ bool read_png(const std::string &path, Pixels *pixels, std::string *reason) {
     pixels->width = int(image.width);
     pixels->height = int(image.height);
     pixels->rgb.resize(size_t(pixels->width) * size_t(pixels->height) * 3);
-    for (size_t i = 0; i < pixels->rgb.size() / 3; ++i) {
-        unsigned alpha = rgba[4 * i + 3];
-        for (int k = 0; k < 3; ++k)
-            pixels->rgb[3 * i + size_t(k)] =
-                uint8_t((rgba[4 * i + size_t(k)] * alpha + 255 * (255 - alpha) + 127) / 255);
-    }
+    for (size_t i = 0; i < pixels->rgb.size() / 3; ++i)
+        for (size_t k = 0; k < 3; ++k) {
+            unsigned level;
+            if (wide) {
+                unsigned alpha = samples[4 * i + 3];
+                level = (samples[4 * i + k] + (65535 - alpha) + 128) / 257;
+            } else {
+                unsigned alpha = rgba[4 * i + 3];
+                level = (rgba[4 * i + k] * alpha + 255 * (255 - alpha) + 127) / 255;
+            }
+            pixels->rgb[3 * i + k] = uint8_t(level);
+        }
     return true;
 }
 
