@@ -101,20 +101,19 @@ bool is_directory(const std::string &path, std::string *reason) {
 bool store_picture(int slot, const Picture &picture, std::string *reason) {
     AlbumEntry before[ALBUM_SLOTS];
     std::memcpy(before, album, sizeof before);
-    AlbumEntry old_entry = album[slot];
+    // The names SAVE gives the slot's file, and the staging one beside it.
     set_album_entry(int16_t(slot), 0);
     char final_name[ALBUM_NAME_SIZE], staging[ALBUM_NAME_SIZE];
     std::memcpy(final_name, album[slot].name, ALBUM_NAME_SIZE);
     std::snprintf(staging, sizeof staging, "%.8s%s", final_name, STAGING_EXTENSION);
-    album[slot] = old_entry;
+    album[slot] = before[slot];
 
     // An import stopped after the album named its file finishes first, so
     // that the staging file may be written again.
     bool ok = true;
-    if (std::strncmp(old_entry.name, staging, ALBUM_NAME_SIZE) == 0) {
+    if (std::strncmp(before[slot].name, staging, ALBUM_NAME_SIZE) == 0) {
         ok = load_picture(int16_t(slot)) && write_slot(slot, final_name, reason);
         if (!ok && reason->empty()) *reason = std::string("cannot read ") + staging;
-        if (ok) old_entry = album[slot];
     }
     if (ok) {
         picture_to_outdata(picture);
