@@ -10,7 +10,7 @@ namespace {
 
 const char HELP[] = R"(Usage: pixor-album [-C DIR] COMMAND [OPTION]... [ARGUMENT]...
 Works on PIXOR's album ("ALBUM.DAT" and the "GBPICnnn.DAT" pictures) in the
-current directory, or in DIR with -C.
+current directory, or in DIR with -C (other paths are then taken from DIR).
 
 Commands:
   list                      each slot with a picture: number, size in bytes and
@@ -25,15 +25,17 @@ Commands:
                             pixel to its nearest shade), ordered (a 4 x 4
                             pattern) or diffusion (the error spread on)
   capture FILE              the pictures printed in a link session: a capture of
-                            hex packets, or PIXOR's "Data.out"; PNGs NAME.png
-                            (one a session) or NAME-1.png, NAME-2.png, ...
+                            hex packets, or PIXOR's "Data.out"; PNGs
+                            NAME-1.png, NAME-2.png, ... (one a session, or
+                            one a stretch of paper with --split)
       --split               a picture for each stretch of paper between feeds
       --palette game|P      game (default): as on paper, greys through each
                             print's palette byte; P colours those four shades
       --to-album FIRST      into album slots FIRST, FIRST+1, ... instead of PNGs
       --out DIR             where the PNGs go (default beside FILE)
 
-Palettes: %s, or four colours #RRGGBB,#RRGGBB,#RRGGBB,#RRGGBB, lightest first.
+Palettes: %s,
+or four colours #RRGGBB,#RRGGBB,#RRGGBB,#RRGGBB, lightest first.
 
 Exit status: 0 done, 1 an operation failed, 2 bad usage.
 )";
