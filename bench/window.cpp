@@ -30,8 +30,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "machine/backend.h"
-#include "machine/display.h"
+#include "machine/core/machine.h"
+#include "machine/host/window.h"
 #include "machine/mouse_driver.h"
 #include "machine/video.h"
 
