@@ -74,7 +74,7 @@ constexpr size_t INPUT_BACKLOG = 64 * 1024;
 constexpr size_t OUTPUT_LIMIT = 4 * 1024 * 1024;
 // While packets flow the socket is read this often; after a quiet spell
 // it is looked at only when the device thread wakes.
-constexpr uint64_t BUSY_POLL = 20'000;
+constexpr uint64_t BUSY_POLL = 2'000;
 constexpr uint64_t BUSY_SPELL = 100'000'000;
 // An active side with nothing else to send stamps its time this often.
 constexpr uint64_t HEARTBEAT = 20'000'000;

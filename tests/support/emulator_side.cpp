@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -87,10 +88,12 @@ bool EmulatorSide::send(const LinkPacket &packet) {
 bool EmulatorSide::receive(LinkPacket *packet, int timeout_ms) {
     unsigned char bytes[8];
     size_t got = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (got < 8) {
-        if (!wait_readable(connection, timeout_ms)) return false;
-        ssize_t count = recv(connection, bytes + got, 8 - got, 0);
+        if (!polling && !wait_readable(connection, timeout_ms)) return false;
+        ssize_t count = recv(connection, bytes + got, 8 - got, polling ? MSG_DONTWAIT : 0);
         if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && errno == EAGAIN && std::chrono::steady_clock::now() < deadline) continue;
         if (count <= 0) return false;
         got += size_t(count);
     }

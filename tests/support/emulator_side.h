@@ -36,6 +36,10 @@ class EmulatorSide {
     // Connects to 127.0.0.1:port (Link > Connect).
     bool connect_to(uint16_t port, int timeout_ms);
 
+    // Polling: receive spins on the socket, as an emulator reads it from
+    // its emulation loop, instead of sleeping until data comes.
+    void set_polling(bool on) { polling = on; }
+
     bool send(const LinkPacket &packet);
     bool send_bytes(const std::string &bytes);
     // The next packet, or false when none came in time (or the link closed).
@@ -55,4 +59,5 @@ class EmulatorSide {
     int listener = -1;
     int connection = -1;
     uint16_t listening_port = 0;
+    bool polling = false;
 };
