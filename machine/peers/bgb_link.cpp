@@ -78,8 +78,10 @@ constexpr uint64_t BUSY_POLL = 2'000;
 constexpr uint64_t BUSY_SPELL = 100'000'000;
 // An active side with nothing else to send stamps its time this often.
 constexpr uint64_t HEARTBEAT = 20'000'000;
-// At shutdown, what is left to send and the other side's goodbye get this long.
-constexpr uint64_t CLOSING_LIMIT = 2 * NS_PER_SECOND;
+// At shutdown the other side may take this long over each piece of what is
+// left to send and of its answers, up to CLOSING_LIMIT in all.
+constexpr uint64_t CLOSING_QUIET = 2 * NS_PER_SECOND;
+constexpr uint64_t CLOSING_LIMIT = 30 * NS_PER_SECOND;
 
 struct Packet {
     uint8_t command, b2, b3, b4;
@@ -192,14 +194,14 @@ class BgbLink : public LinkPeer {
             append_packet(&output, Packet{WANT_DISCONNECT, 0, 0, 0, 0});
             while (flush_locked() && !output.empty() && host_clock_ns() < deadline) {
                 guard.unlock();
-                tcp_wait(fd, true, deadline - std::min(deadline, host_clock_ns()));
+                bool taken = tcp_wait(fd, true, CLOSING_QUIET);
                 guard.lock();
+                if (!taken) break;
             }
             guard.unlock();
             shutdown(fd, SHUT_WR);
             char discard[4096];
-            while (host_clock_ns() < deadline &&
-                   tcp_wait(fd, false, deadline - std::min(deadline, host_clock_ns())) &&
+            while (host_clock_ns() < deadline && tcp_wait(fd, false, CLOSING_QUIET) &&
                    recv(fd, discard, sizeof discard, 0) > 0) {
             }
             end_connection("");
