@@ -30,11 +30,14 @@ class BgbLinkTest : public ProgramTest {
     }
 };
 
-std::unique_ptr<LinkPeer> connect_to(const EmulatorSide &emulator) {
+// Boots the machine in real time, PIXOR connected to the emulator side.
+bool boot_connected_to(const EmulatorSide &emulator) {
     std::string error;
-    auto peer = BGB_DRIVER.open("127.0.0.1:" + std::to_string(emulator.port()), true, &error);
-    EXPECT_NE(peer, nullptr) << error;
-    return peer;
+    MachineConfig config;
+    config.realtime = true;
+    config.peer = BGB_DRIVER.open("127.0.0.1:" + std::to_string(emulator.port()), true, &error);
+    EXPECT_NE(config.peer, nullptr) << error;
+    return config.peer && machine_boot(std::move(config));
 }
 
 // The emulator side accepts PIXOR, shakes hands and, once PIXOR listens
@@ -88,11 +91,7 @@ TEST_F(BgbLinkTest, CameraPrintIsAnsweredAsOverTheExecLink) {
             else
                 emulator.hang_up();
         });
-        MachineConfig config;
-        config.realtime = true;
-        config.peer = connect_to(emulator);
-        ASSERT_NE(config.peer, nullptr);
-        machine_boot(std::move(config));
+        ASSERT_TRUE(boot_connected_to(emulator));
         run_reception();
         machine_shutdown();
         side.join();
@@ -167,11 +166,7 @@ TEST_F(BgbLinkTest, FloodsGarbageAndStallsAreSurvived) {
         emulator.send_bytes(flood + std::string("\x68\x42\x81", 3));
         listener.join();
     });
-    MachineConfig config;
-    config.realtime = true;
-    config.peer = connect_to(emulator);
-    ASSERT_NE(config.peer, nullptr);
-    machine_boot(std::move(config));
+    ASSERT_TRUE(boot_connected_to(emulator));
     std::thread user([&] {
         for (int waited = 0; !all_answered && waited < 60'000; waited += 10) usleep(10'000);
         usleep(200'000); // the stall
