@@ -27,6 +27,10 @@ const char USAGE[] =
     "        exec:COMMAND  an external program speaking the link protocol\n"
     "        parport[:DEVICE][,irq]  a real cable on a parallel port (default\n"
     "                      /dev/parport0), in real time; irq: wake on the port's IRQ\n"
+    "        bgb[:HOST:PORT]  an emulator's TCP link (Link > Listen there; default\n"
+    "                      127.0.0.1:8765), in real time\n"
+    "        bgb:listen[:PORT]  wait on 127.0.0.1:PORT (default 8765) for an emulator\n"
+    "                      or another PIXOR to connect (Link > Connect there)\n"
     "        none          nothing on the cable\n"
     "  FILE: the user's steps, one a line ('#' starts a comment):\n"
     "        move X Y               pointer to screen pixel X 0-319, Y 0-199\n"
@@ -109,8 +113,10 @@ int machine_start(int argc, char **argv) {
     const PeerDriver *driver = find_peer_driver(link.substr(0, colon));
     if (driver == nullptr || (driver->needs_settings && colon == std::string::npos) ||
         (driver == &NO_PEER_DRIVER && colon != std::string::npos))
-        return fail("unknown --link value '" + link +
-                    "' (gameboy, exec:COMMAND, parport[:DEVICE] or none)");
+        return fail(
+            "unknown --link value '" + link +
+            "' (gameboy, exec:COMMAND, parport[:DEVICE], bgb[:HOST:PORT], bgb:listen[:PORT] "
+            "or none)");
     if (driver->needs_realtime) config.realtime = true;
     if (driver != &NO_PEER_DRIVER) {
         std::string settings = colon == std::string::npos ? "" : link.substr(colon + 1);
