@@ -5,6 +5,7 @@
 #include "machine/console.h"
 
 uint8_t live_view = 1;
+uint8_t answer_mode = ANSWERS_FIXED;
 std::atomic<uint16_t> stop_flag{0};
 uint16_t data_port = 0x378;
 uint16_t status_port = 0x379;
