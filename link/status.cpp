@@ -37,10 +37,6 @@ void status_reset(uint32_t now) {
     last_active = now;
 }
 
-void status_link_active(uint32_t now) {
-    last_active = now;
-}
-
 uint8_t status_at(uint32_t now) {
     if (printing && !later(busy_end, now)) {
         printing = false;
@@ -52,6 +48,12 @@ uint8_t status_at(uint32_t now) {
     if (!printing && now - rest_since > LINK_TIMEOUT_CLOCKS) forget_job();
     if (printing) return STATUS_BUSY | STATUS_DONE;
     return uint8_t((done ? STATUS_DONE : 0) | (job_bytes != 0 ? STATUS_UNPRINTED : 0));
+}
+
+void status_link_active(uint32_t now) {
+    // A rest that the byte ends counts first.
+    status_at(now);
+    last_active = now;
 }
 
 void status_packet(uint8_t command, uint16_t tile_bytes, const uint8_t *data, uint32_t now) {
