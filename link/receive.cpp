@@ -298,11 +298,15 @@ void receive_picture(uint8_t live) {
     }
 
     while (stop_flag.load() == 0) {
-        if (printer) {
-            read_time(r);
-            watch_link(r);
-        }
         if (sample_count.load() <= 7) {
+            // Time is read while the loop waits: a byte that comes takes the
+            // time of the pass before it, a byte time at most. The queue is
+            // looked at again last thing before the wait.
+            if (printer) {
+                read_time(r);
+                watch_link(r);
+                if (sample_count.load() > 7) continue;
+            }
             wait_for_interrupt();
             continue;
         }

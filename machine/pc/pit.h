@@ -7,8 +7,9 @@
 #include "machine/peers/link_peer.h"
 #include "machine/timer.h"
 
-// 65536 input clocks: the period of IRQ 0, in nanoseconds.
-constexpr uint64_t PIT_PERIOD_NS = (65536ull * NS_PER_SECOND + PIT_INPUT_HZ / 2) / PIT_INPUT_HZ;
+// 65536 input clocks: the period of IRQ 0, in nanoseconds. Kept as the
+// machine always ticked, 65536 clocks at 1193180 Hz, 2 ppm off the chip.
+constexpr uint64_t PIT_PERIOD_NS = 54925493;
 
 void pit_reset();
 uint8_t pit_read(uint16_t port);
