@@ -15,6 +15,11 @@ std::atomic<bool> latch_held{false};
 std::atomic<bool> high_byte_next{false};
 // Virtual time of the wake owed to a program that latched, or NEVER.
 std::atomic<uint64_t> wake_at{NEVER};
+// The latest machine time the counter showed. Real time takes back, once
+// a device's wait for the program ends, the time the wait lasted: the
+// counter holds still until machine time has caught up instead of running
+// backwards.
+std::atomic<uint64_t> shown_time{0};
 
 // Input clocks since boot, in step with IRQ 0: every period starts a tick.
 uint64_t input_clocks(uint64_t now) {
@@ -23,7 +28,11 @@ uint64_t input_clocks(uint64_t now) {
 
 // Mode 3 with an even count: down by 2 a clock, round twice a period.
 uint16_t count_now() {
-    uint64_t clocks = input_clocks(machine_time());
+    uint64_t now = machine_time();
+    uint64_t shown = shown_time.load();
+    while (now > shown && !shown_time.compare_exchange_weak(shown, now)) {
+    }
+    uint64_t clocks = input_clocks(now > shown ? now : shown);
     return uint16_t(COUNT - 2 * (clocks % (COUNT / 2)));
 }
 
@@ -34,6 +43,7 @@ void pit_reset() {
     latch_held = false;
     high_byte_next = false;
     wake_at = NEVER;
+    shown_time = 0;
 }
 
 uint8_t pit_read(uint16_t port) {
