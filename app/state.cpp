@@ -6,6 +6,7 @@
 #include "machine/parallel_port.h"
 
 uint8_t live_view = 1;
+uint8_t answer_mode = ANSWERS_FIXED;
 std::atomic<uint16_t> stop_flag{0};
 uint16_t data_port = LPT1_DATA_PORT;
 uint16_t status_port = LPT1_STATUS_PORT;

@@ -44,6 +44,8 @@ struct MachineConfig {
     // say and closes the window after the last one.
     bool scripted = false;
     std::vector<ScriptStep> steps;
+    // The program's DOS environment (machine/environment.h), "NAME=VALUE".
+    std::vector<std::string> environment;
 };
 
 // Returns false, with the reason in *error, when the window cannot open.
