@@ -39,7 +39,7 @@ TEST_F(WindowRunTest, ReceivesAndSavesWithTheMouseAndTheSpaceBar) {
         "xdotool mousemove --window $window 955 715\n"
         "sleep 0.5\n"
         "import -window $window window.png\n"
-        // As a window manager closes it.
+        // Ended as QUIT ends it, then by the signal.
         "kill -TERM $pixor\n"
         "wait $pixor\n"
         "echo status $?\n";
@@ -51,7 +51,7 @@ TEST_F(WindowRunTest, ReceivesAndSavesWithTheMouseAndTheSpaceBar) {
                 "xvfb-run -a -s '-screen 0 "
                 "1280x1024x24' bash drive.sh 2>&1",
                 &output);
-    EXPECT_NE(output.find("status 0"), std::string::npos) << output;
+    EXPECT_NE(output.find("status 143"), std::string::npos) << output;
     EXPECT_EQ(text_of(read_file("console.txt")), "Thanks for using PIXOR V1.3\n")
         << text_of(read_file("errors.txt"));
     std::vector<uint8_t> picture = gameboy_test_picture();

@@ -11,3 +11,6 @@ struct DisplayOptions {
 };
 bool display_open(const DisplayOptions &options, std::string *error);
 void display_close();
+// A line of the console's error stream: the window's title shows it for a
+// few seconds, where a user of the window sees it. Nothing without a window.
+void display_show_error(const std::string &line);

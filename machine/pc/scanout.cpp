@@ -1,14 +1,13 @@
 // The scan-out: what the monitor shows of the VGA's state, the mouse
 // pointer laid over it, and screenshots of it as PNG files.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "machine/console.h"
+#include "machine/core/boot.h"
+#include "machine/files.h"
 #include "machine/pc/font.h"
 #include "machine/pc/mouse_hardware.h"
 #include "machine/pc/scanout.h"
@@ -136,36 +135,18 @@ void scanout_render(const Scanout &scanout, Frame *frame) {
         render_text(scanout, frame);
 }
 
-bool write_png(const std::string &path, const Frame &frame, std::string *error) {
-    // Written beside the old file and renamed over it: a reader never
-    // sees half a screenshot.
-    std::string temp = path + ".XXXXXX";
-    int descriptor = mkstemp(temp.data());
-    if (descriptor < 0) {
-        *error = std::strerror(errno);
+bool write_png(const std::string &path, const Frame &frame) {
+    // Replaced whole: a reader never sees half a screenshot.
+    FileReplacement file;
+    if (!replace_begin(&file, path.c_str(), "wb")) return false;
+    std::string error;
+    if (!encode_png(file.stream, frame, &error)) {
+        replace_abandon(&file);
+        console_error("pixor: cannot write screenshot %s: %s\n", path.c_str(), error.c_str());
+        machine_note_failure();
         return false;
     }
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
-    FILE *stream = fdopen(descriptor, "wb");
-    if (stream == nullptr) {
-        *error = std::strerror(errno);
-        close(descriptor);
-        unlink(temp.c_str());
-        return false;
-    }
-    bool encoded = encode_png(stream, frame, error);
-    bool flushed = std::fflush(stream) == 0 && !std::ferror(stream);
-    if (encoded && !flushed) *error = std::strerror(errno);
-    if (std::fclose(stream) != 0 && encoded && flushed) {
-        *error = std::strerror(errno);
-        flushed = false;
-    }
-    if (encoded && flushed && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    if (encoded && flushed) *error = std::strerror(errno);
-    unlink(temp.c_str());
-    return false;
+    return replace_commit(&file);
 }
 
 bool save_screenshot(const std::string &path) {
@@ -173,8 +154,5 @@ bool save_screenshot(const std::string &path) {
     scanout_capture(scanout.get());
     Frame frame;
     scanout_render(*scanout, &frame);
-    std::string error;
-    if (write_png(path, frame, &error)) return true;
-    console_error("pixor: cannot write screenshot %s: %s\n", path.c_str(), error.c_str());
-    return false;
+    return write_png(path, frame);
 }
