@@ -87,11 +87,13 @@ TEST_F(WindowRunTest, ReceivesAndSavesWithTheMouseAndTheSpaceBar) {
 TEST(WindowDisplayTest, NoVisibleWindowIsSaid) {
     for (const char *environment : {"DISPLAY=:987", "DISPLAY=:987 SDL_VIDEODRIVER=offscreen"}) {
         SCOPED_TRACE(environment);
+        // The host's display libraries keep memory past the exit: no leak check.
         std::string output;
-        int status =
-            run_command(std::string("env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=/tmp ") + environment +
-                            " timeout 20 " + PIXOR_BINARY + " --link none 2>&1 </dev/null",
-                        &output);
+        int status = run_command(
+            std::string(
+                "env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=/tmp ASAN_OPTIONS=detect_leaks=0 ") +
+                environment + " timeout 20 " + PIXOR_BINARY + " --link none 2>&1 </dev/null",
+            &output);
         EXPECT_EQ(status, 2) << output;
         EXPECT_NE(output.find("pixor: cannot open a window: display ':987' cannot be reached"),
                   std::string::npos)
