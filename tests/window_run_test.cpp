@@ -14,6 +14,20 @@ bool have_display_tools() {
 
 using WindowRunTest = ProgramTest;
 
+// Under ThreadSanitizer a port write costs about what the pacing does, so
+// an unpaced print is no quicker there.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool UNPACED_WRITES_ARE_FAST = false;
+#else
+constexpr bool UNPACED_WRITES_ARE_FAST = true;
+#endif
+#elif defined(__SANITIZE_THREAD__)
+constexpr bool UNPACED_WRITES_ARE_FAST = false;
+#else
+constexpr bool UNPACED_WRITES_ARE_FAST = true;
+#endif
+
 TEST_F(WindowRunTest, ReceivesAndSavesWithTheMouseAndTheSpaceBar) {
     if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
     copy_background();
@@ -158,15 +172,16 @@ TEST_F(WindowRunTest, SilentPeerFailedSaveClosedPrintAndFatalSignal) {
         "echo title: $(xdotool getwindowname $window)\n"
         "kill -TERM $pixor\n"
         "ended\n" +
-        pixor +
-        " --link none >console2.txt 2>errors2.txt </dev/null &\n"
-        "pixor=$!\n"
-        "window=$(xdotool search --sync --name '^PIXOR$' | head -1)\n"
-        "sleep 0.5\n"
-        "press 841 417\n" // PRINT
-        "sleep 0.5\n"
-        "kill -TERM $pixor\n"
-        "ended\n" +
+        (UNPACED_WRITES_ARE_FAST
+             ? pixor + " --link none >console2.txt 2>errors2.txt </dev/null &\n"
+                       "pixor=$!\n"
+                       "window=$(xdotool search --sync --name '^PIXOR$' | head -1)\n"
+                       "sleep 0.5\n"
+                       "press 841 417\n" // PRINT
+                       "sleep 0.5\n"
+                       "kill -TERM $pixor\n"
+                       "ended\n"
+             : std::string()) +
         system_python() + " tty_probe.py " + PIXOR_BINARY + " --link none\n";
     write_file("drive.sh", bytes_of(script));
     std::string output;
@@ -177,7 +192,9 @@ TEST_F(WindowRunTest, SilentPeerFailedSaveClosedPrintAndFatalSignal) {
     EXPECT_NE(output.find("title: PIXOR - pixor: cannot write ALBUM.DAT: the file is read-only"),
               std::string::npos)
         << output;
-    EXPECT_NE(output.find("status 143\nstatus 143\n"), std::string::npos) << output;
+    EXPECT_NE(output.find(UNPACED_WRITES_ARE_FAST ? "status 143\nstatus 143\n" : "status 143\n"),
+              std::string::npos)
+        << output;
     EXPECT_NE(output.find("echo on"), std::string::npos) << output;
     EXPECT_EQ(text_of(read_file("console.txt")), "Thanks for using PIXOR V1.3\n")
         << text_of(read_file("errors.txt"));
