@@ -167,9 +167,9 @@ TEST_F(MisuseTest, BadPeersCannotHangTheRun) {
                                        "sys.stdout.flush()\n"
                                        "time.sleep(60)\n"));
     PeerCase cases[] = {
-        {"a silent peer", "sleep 60", "pgrep -f '^sleep 60'",
+        {"a silent peer", "sleep 58", "pgrep -f '^sleep 58'",
          OK + "wait prints\nkey tap space\n" + QUIT, "--peer-timeout 200",
-         "link peer 'sleep 60' said nothing for 200 ms: taken as finished"},
+         "link peer 'sleep 58' said nothing for 200 ms: taken as finished"},
         {"a peer of ignored characters", "yes x", "pgrep -x yes",
          OK + "wait 50\nkey tap space\n" + QUIT, "", ""},
         {"a peer that never reads its answers", "yes 1", "pgrep -x yes",
