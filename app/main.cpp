@@ -5,7 +5,5 @@
 int main(int argc, char **argv) {
     int status = machine_start(argc, argv);
     if (status != 0) return status;
-    status = run_pixor();
-    machine_shutdown();
-    return status;
+    return machine_finish(run_pixor());
 }

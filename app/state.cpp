@@ -62,8 +62,9 @@ uint8_t *filedata = nullptr;
 uint8_t *offdata = nullptr;
 
 static uint8_t *obtain(int size, const char *name, bool *all_obtained) {
-    // Not cleared: bytes beyond the used lengths hold whatever was there.
-    uint8_t *block = new (std::nothrow) uint8_t[size];
+    // Cleared: bytes beyond the used lengths read as 0, never as whatever
+    // the process held there before.
+    uint8_t *block = new (std::nothrow) uint8_t[size]();
     if (block == nullptr) {
         console_printf("Failed to allocated memory - %s\n", name);
         console_wait_key();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "machine/console.h"
+#include "machine/files.h"
 #include "machine/process.h"
 #include "machine/video.h"
 #include "screen/screen.h"
@@ -24,7 +25,8 @@ static uint8_t next_byte(FILE *file) {
 }
 
 void load_pcx_screen(const char *name, uint16_t width, uint16_t height, uint8_t palette_flag) {
-    FILE *file = std::fopen(name, "rb");
+    // A directory or a FIFO of that name cannot be loaded either.
+    FILE *file = open_regular_file(name, true);
     if (file == nullptr) {
         console_printf("Error cannot load pcx file !\n\n");
         console_printf("File Missing (%s)\n\n", name);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "app/state.h"
 #include "machine/console.h"
@@ -38,17 +37,11 @@ static bool is_plain_file_name(const char *name) {
     return std::strcmp(name, ".") != 0;
 }
 
-// "r+b" although nothing is written: a read-only file counts as missing. Only
-// a regular file counts as present, so a pipe or device never blocks a load.
+// Read only: a read-only file the user keeps still loads. Only a regular file
+// of the directory counts as present, so a pipe or device never blocks a
+// load, and a symbolic link planted here cannot show a file from elsewhere.
 static FILE *open_existing(const char *name) {
-    FILE *file = std::fopen(name, "r+b");
-    if (file == nullptr) return nullptr;
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
+    return open_regular_file(name, false);
 }
 
 void set_album_entry(int16_t slot, uint16_t size) {

@@ -255,8 +255,10 @@ TEST_F(PrinterTest, OptionsNeedTheirFiles) {
         EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1);
     }
     copy_background();
+    // The run goes on without its log, and says at the end that a file
+    // could not be written.
     RunResult result = run_pixor_binary("--headless --port-log missing-directory/port.log");
-    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.status, 1) << result.output;
     EXPECT_NE(result.output.find("missing-directory/port.log"), std::string::npos) << result.output;
 }
 

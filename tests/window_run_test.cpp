@@ -1,5 +1,7 @@
 // The program in a real window under Xvfb, xdotool as the user: OK, the
 // space bar, SAVE, and the window closed.
+#include <cstring>
+
 #include "machine/peers/gameboy.h"
 #include "tests/program_run.h"
 
@@ -11,6 +13,20 @@ bool have_display_tools() {
 }
 
 using WindowRunTest = ProgramTest;
+
+// Under ThreadSanitizer a port write costs about what the pacing does, so
+// an unpaced print is no quicker there.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool UNPACED_WRITES_ARE_FAST = false;
+#else
+constexpr bool UNPACED_WRITES_ARE_FAST = true;
+#endif
+#elif defined(__SANITIZE_THREAD__)
+constexpr bool UNPACED_WRITES_ARE_FAST = false;
+#else
+constexpr bool UNPACED_WRITES_ARE_FAST = true;
+#endif
 
 TEST_F(WindowRunTest, ReceivesAndSavesWithTheMouseAndTheSpaceBar) {
     if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
@@ -39,7 +55,7 @@ TEST_F(WindowRunTest, ReceivesAndSavesWithTheMouseAndTheSpaceBar) {
         "xdotool mousemove --window $window 955 715\n"
         "sleep 0.5\n"
         "import -window $window window.png\n"
-        // As a window manager closes it.
+        // Ended as QUIT ends it, then by the signal.
         "kill -TERM $pixor\n"
         "wait $pixor\n"
         "echo status $?\n";
@@ -51,7 +67,7 @@ TEST_F(WindowRunTest, ReceivesAndSavesWithTheMouseAndTheSpaceBar) {
                 "xvfb-run -a -s '-screen 0 "
                 "1280x1024x24' bash drive.sh 2>&1",
                 &output);
-    EXPECT_NE(output.find("status 0"), std::string::npos) << output;
+    EXPECT_NE(output.find("status 143"), std::string::npos) << output;
     EXPECT_EQ(text_of(read_file("console.txt")), "Thanks for using PIXOR V1.3\n")
         << text_of(read_file("errors.txt"));
     std::vector<uint8_t> picture = gameboy_test_picture();
@@ -79,3 +95,108 @@ TEST_F(WindowRunTest, ReceivesAndSavesWithTheMouseAndTheSpaceBar) {
 }
 
 } // namespace
+
+// A DISPLAY that cannot be reached, or a driver that shows nothing: one
+// line and status 2, never a run nobody can see.
+TEST(WindowDisplayTest, NoVisibleWindowIsSaid) {
+    for (const char *environment : {"DISPLAY=:987", "DISPLAY=:987 SDL_VIDEODRIVER=offscreen"}) {
+        SCOPED_TRACE(environment);
+        // The host's display libraries keep memory past the exit: no leak check.
+        std::string output;
+        int status = run_command(
+            std::string(
+                "env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=/tmp ASAN_OPTIONS=detect_leaks=0 ") +
+                environment + " timeout 20 " + PIXOR_BINARY + " --link none 2>&1 </dev/null",
+            &output);
+        EXPECT_EQ(status, 2) << output;
+        EXPECT_NE(output.find("pixor: cannot open a window: display ':987' cannot be reached"),
+                  std::string::npos)
+            << output;
+    }
+}
+
+// In the window: a silent peer does not hold the machine, a failed SAVE
+// shows in the title, a print ends at once when the window closes, and a
+// fatal signal at the console's key wait leaves the terminal as it was.
+TEST_F(WindowRunTest, SilentPeerFailedSaveClosedPrintAndFatalSignal) {
+    if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
+    copy_background();
+    // Slot 0: a picture of 100 tile rows, whose print takes 15 s at speed 30.
+    std::vector<uint8_t> album(602, 0);
+    album[0] = 40;
+    album[2] = uint8_t(32000 & 0xFF);
+    album[3] = uint8_t(32000 >> 8);
+    std::memcpy(&album[4], "GBPIC000.DAT", 13);
+    write_file("ALBUM.DAT", album);
+    write_file("GBPIC000.DAT", numbered_picture(100));
+    ASSERT_EQ(run_command("chmod 444 ALBUM.DAT && mkdir keys && cp PIXOR.pcx keys/"), 0);
+    const std::string pixor = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
+                              std::string(PIXOR_BINARY);
+    const std::string tty_probe =
+        "import os, pty, signal, subprocess, sys, termios, time\n"
+        "master, slave = pty.openpty()\n"
+        "child = subprocess.Popen(sys.argv[1:], stdin=slave, stdout=slave, stderr=slave, "
+        "cwd='keys')\n"
+        "seen = b''\n"
+        "deadline = time.time() + 20\n"
+        "while b'Blank Album' not in seen and time.time() < deadline:\n"
+        "    seen += os.read(master, 1024)\n"
+        "time.sleep(0.5)\n"
+        "child.send_signal(signal.SIGQUIT)\n"
+        "child.wait(20)\n"
+        "lflag = termios.tcgetattr(slave)[3]\n"
+        "print('echo', 'on' if lflag & termios.ECHO else 'off')\n";
+    write_file("tty_probe.py", bytes_of(tty_probe));
+    const std::string script =
+        "ulimit -c 0\n"
+        "press() {\n"
+        "    xdotool mousemove --window $window $1 $2; sleep 0.2\n"
+        "    xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.3\n"
+        "}\n"
+        "ended() {\n"
+        "    for i in $(seq 50); do kill -0 $pixor 2>/dev/null || break; sleep 0.1; done\n"
+        "    if kill -0 $pixor 2>/dev/null; then echo hung; kill -9 $pixor; fi\n"
+        "    wait $pixor; echo status $?\n"
+        "}\n" +
+        pixor +
+        " --link 'exec:sleep 60' >console.txt 2>errors.txt </dev/null &\n"
+        "pixor=$!\n"
+        "window=$(xdotool search --sync --name '^PIXOR$' | head -1)\n"
+        "sleep 0.5\n"
+        "press 841 170\n" // OK: the peer never says a thing
+        "sleep 0.5\n"
+        "xdotool key space\n"
+        "sleep 0.5\n"
+        "press 841 292\n" // SAVE
+        "sleep 0.5\n"
+        "echo title: $(xdotool getwindowname $window)\n"
+        "kill -TERM $pixor\n"
+        "ended\n" +
+        (UNPACED_WRITES_ARE_FAST
+             ? pixor + " --link none >console2.txt 2>errors2.txt </dev/null &\n"
+                       "pixor=$!\n"
+                       "window=$(xdotool search --sync --name '^PIXOR$' | head -1)\n"
+                       "sleep 0.5\n"
+                       "press 841 417\n" // PRINT
+                       "sleep 0.5\n"
+                       "kill -TERM $pixor\n"
+                       "ended\n"
+             : std::string()) +
+        system_python() + " tty_probe.py " + PIXOR_BINARY + " --link none\n";
+    write_file("drive.sh", bytes_of(script));
+    std::string output;
+    run_command("timeout 120 env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "
+                "xvfb-run -a -s '-screen 0 1280x1024x24' bash drive.sh 2>&1",
+                &output);
+    EXPECT_EQ(output.find("hung"), std::string::npos) << output;
+    EXPECT_NE(output.find("title: PIXOR - pixor: cannot write ALBUM.DAT: the file is read-only"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find(UNPACED_WRITES_ARE_FAST ? "status 143\nstatus 143\n" : "status 143\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("echo on"), std::string::npos) << output;
+    EXPECT_EQ(text_of(read_file("console.txt")), "Thanks for using PIXOR V1.3\n")
+        << text_of(read_file("errors.txt"));
+    EXPECT_EQ(read_file("ALBUM.DAT"), album) << "the read-only album was replaced";
+}

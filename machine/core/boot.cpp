@@ -2,9 +2,11 @@
 // the window opened, time started.
 #include "machine/core/boot.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "machine/core/clock.h"
+#include "machine/core/signals.h"
 #include "machine/host/window.h"
 #include "machine/instruments/port_log.h"
 #include "machine/instruments/script.h"
@@ -23,6 +25,7 @@ namespace {
 MachineConfig config;
 bool booted = false;
 bool display_opened = false;
+std::atomic<bool> failed{false};
 
 // What is on the parallel port's pins, in the order they see data writes:
 // the port log, the printer (unless a real port stands behind the
@@ -51,6 +54,8 @@ bool machine_boot(MachineConfig new_config, std::string *error) {
     if (!shutdown_registered) std::atexit(machine_shutdown);
     shutdown_registered = true;
     config = std::move(new_config);
+    failed = false;
+    signals_install();
     // The virtual user stands in only for a user who is not there.
     if (!config.keys.empty() || config.scripted || config.window)
         config.press_space_when_quiet = false;
@@ -94,7 +99,18 @@ void machine_shutdown() {
     display_opened = false;
     if (config.peer) config.peer->stop();
     port_log_close();
+    signals_remove();
     booted = false;
+}
+
+int machine_finish(int program_status) {
+    machine_shutdown();
+    if (signal_caught() != 0) signal_die(signal_caught());
+    return program_status == 0 && failed.load() ? 1 : program_status;
+}
+
+void machine_note_failure() {
+    failed = true;
 }
 
 LinkPeer *machine_peer() {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "machine/core/program_waits.h"
+#include "machine/core/signals.h"
 #include "machine/host/host_clock.h"
 #include "machine/host/realtime_priority.h"
 #include "machine/instruments/script.h"
@@ -293,5 +294,7 @@ void machine_request_close() {
 }
 
 bool close_requested() {
+    // An ending signal closes the window, seen by whoever asks first.
+    if (signal_caught() != 0 && !closed.load()) machine_request_close();
     return closed.load();
 }

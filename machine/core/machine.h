@@ -31,6 +31,9 @@ struct MachineConfig {
     // scripted, and with a window.
     bool press_space_when_quiet = true;
     uint64_t quiet_press_delay_ns = 500'000'000;
+    // In virtual time the machine waits this long for a peer that says
+    // nothing, then takes it as finished.
+    uint64_t peer_silence_limit_ms = 10'000;
     // The printer's sheets as PNG files (machine/peers/printer.h) and the
     // port log (machine/instruments/port_log.h); "" for none.
     std::string printer_output;
@@ -51,6 +54,10 @@ struct MachineConfig {
 // Returns false, with the reason in *error, when the window cannot open.
 bool machine_boot(MachineConfig config, std::string *error = nullptr);
 void machine_shutdown();
+// Shuts down and returns the process's exit status for the program's: 1
+// when a file could not be written or a script step failed during the run.
+// After SIGINT, SIGTERM or SIGHUP the process dies of the signal instead.
+int machine_finish(int program_status);
 LinkPeer *machine_peer();
 // How often real time stood still while the host held up the program.
 uint64_t machine_freezes();

@@ -3,12 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
+#include "machine/core/decimal.h"
 #include "machine/core/machine.h"
+#include "machine/host/host_files.h"
 #include "machine/peers/peer_drivers.h"
 
 namespace {
@@ -16,6 +15,7 @@ namespace {
 const char USAGE[] =
     "usage: pixor [--headless] [--realtime] [--square-pixels] [--fullscreen]\n"
     "             [--link PEER] [--answers fixed|printer] [--script FILE]\n"
+    "             [--peer-timeout MS]\n"
     "  Without --headless PIXOR runs in real time in a window (Alt+Enter: full\n"
     "  screen; closing the window ends the run as QUIT does); with no display\n"
     "  it runs headless. --headless runs in virtual time with no window, or in\n"
@@ -56,20 +56,26 @@ const char USAGE[] =
     "                         (status bits, busy then done after a print, checksums)\n"
     "  --printer-output FILE  each sheet of the printer on the cable as a PNG:\n"
     "                         FILE-1.png, FILE-2.png, ... for FILE.png\n"
-    "  --port-log FILE        every data register write, 'VALUE COUNT' per run\n";
+    "  --port-log FILE        every data register write, 'VALUE COUNT' per run\n"
+    "  --peer-timeout MS      in virtual time, how long a silent exec peer is\n"
+    "                         waited for before it counts as finished (10000)\n"
+    "  Exit status: 0; 1 when a file could not be written or a script step\n"
+    "  failed; 2 for a bad option.\n";
 
 int fail(const std::string &message) {
     std::fprintf(stderr, "pixor: %s\n", message.c_str());
     return 2;
 }
 
+// A script is a few hundred lines; one far longer is not a script.
+constexpr size_t SCRIPT_LIMIT = 1 << 20;
+
 bool read_script(const std::string &path, std::vector<ScriptStep> *steps, std::string *error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        *error = "cannot read script '" + path + "'";
+    std::string text, reason;
+    if (!read_user_file(path, SCRIPT_LIMIT, &text, &reason)) {
+        *error = "cannot read script '" + path + "': " + reason;
         return false;
     }
-    std::string text(std::istreambuf_iterator<char>(file), {});
     return parse_script(text, path, steps, error);
 }
 
@@ -86,6 +92,7 @@ int machine_start(int argc, char **argv) {
     std::string link = "gameboy";
     std::string script;
     std::string answers = "fixed";
+    bool scripted = false;
     bool headless = false;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
@@ -110,7 +117,14 @@ int machine_start(int argc, char **argv) {
             if (!value(&answers) || (answers != "fixed" && answers != "printer"))
                 return fail("--answers needs fixed or printer");
         } else if (option == "--script") {
-            if (!value(&script)) return fail("--script needs a file");
+            if (!value(&script) || script.empty()) return fail("--script needs a file");
+            scripted = true;
+        } else if (option == "--peer-timeout") {
+            std::string text;
+            long long ms = 0;
+            if (!value(&text) || !parse_decimal(text, 0, 3'600'000, &ms))
+                return fail("--peer-timeout needs milliseconds, 0 to 3600000");
+            config.peer_silence_limit_ms = uint64_t(ms);
         } else if (option == "--printer-output" || option == "--port-log") {
             std::string *file = option == "--port-log" ? &config.port_log : &config.printer_output;
             if (!value(file) || file->empty()) return fail(option + " needs a file");
@@ -131,7 +145,15 @@ int machine_start(int argc, char **argv) {
             "unknown --link value '" + link +
             "' (gameboy, exec:COMMAND, parport[:DEVICE], bgb[:HOST:PORT], bgb:listen[:PORT] "
             "or none)");
-    if (driver->needs_realtime) config.realtime = true;
+    if (scripted) {
+        if (!read_script(script, &config.steps, &error)) return fail(error);
+        config.scripted = true;
+    }
+    // The window runs in real time: the peer is made for the clock it will
+    // run under.
+    bool no_display = !headless && !display_available();
+    config.window = !headless && !no_display;
+    if (driver->needs_realtime || config.window) config.realtime = true;
     if (driver != &NO_PEER_DRIVER) {
         std::string settings = colon == std::string::npos ? "" : link.substr(colon + 1);
         config.peer = driver->open(settings, config.realtime, &error);
@@ -140,15 +162,8 @@ int machine_start(int argc, char **argv) {
             return driver->failure_status;
         }
     }
-    if (!script.empty()) {
-        if (!read_script(script, &config.steps, &error)) return fail(error);
-        config.scripted = true;
-    }
-    if (!headless && !display_available()) {
+    if (no_display)
         std::fputs("pixor: no display (DISPLAY is not set): running headless\n", stderr);
-        headless = true;
-    }
-    config.window = !headless;
     if (!machine_boot(std::move(config), &error))
         return fail(error + " (--headless runs without one)");
     return 0;

@@ -26,6 +26,8 @@ namespace {
 
 // The screen is looked at this often; it is drawn only when it changed.
 constexpr Uint32 FRAME_MS = 16;
+// How long an error line stays in the title.
+constexpr Uint32 ERROR_TITLE_MS = 5000;
 
 std::thread display_thread;
 std::atomic<bool> display_stop{false};
@@ -35,6 +37,9 @@ enum class OpenState { Pending, Open, Failed } open_state;
 std::string open_error;
 DisplayOptions display_options;
 std::atomic<uint64_t> frames_shown{0};
+std::mutex error_mutex;
+std::string error_line; // the next for the title
+std::atomic<bool> error_waiting{false};
 
 // Set-1 make codes of the host's keys (machine/pc/scan_codes.h).
 uint8_t scan_code_of(SDL_Scancode key) {
@@ -201,6 +206,7 @@ class Monitor {
     void present_renderer(const Frame &frame);
     void set_logical_size(int width, int height);
     void output_size(int *width, int *height);
+    void show_error_title(Uint32 now);
 
     Presenter presenter = Presenter::Surface;
     SDL_Window *window = nullptr;
@@ -212,6 +218,8 @@ class Monitor {
     int logical_height = 0;
     bool redraw = true;
     bool enter_swallowed = false;
+    Uint32 error_title_until = 0;
+    bool error_titled = false;
 };
 
 bool Monitor::open(std::string *error) {
@@ -223,8 +231,18 @@ bool Monitor::open(std::string *error) {
     // X image, not a GL texture behind SDL's back.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // SIGINT and SIGTERM are the machine's (machine/core/signals.h).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = SDL_GetError();
+        return false;
+    }
+    // With no display to reach SDL falls back to drivers that show nothing.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        const char *name = std::getenv("DISPLAY");
+        *error = std::string("display '") + (name ? name : "") + "' cannot be reached";
         return false;
     }
     int height = display_options.square_pixels ? 600 : 720;
@@ -350,7 +368,7 @@ void Monitor::present_surface(const Frame &frame) {
 
 void Monitor::handle(const SDL_Event &event) {
     switch (event.type) {
-    case SDL_QUIT: // the window manager, or SIGINT / SIGTERM
+    case SDL_QUIT: // the window manager
         machine_request_close();
         SDL_HideWindow(window);
         break;
@@ -422,6 +440,7 @@ void Monitor::run() {
             handle(event);
             while (SDL_PollEvent(&event)) handle(event);
         }
+        show_error_title(SDL_GetTicks());
         if (SDL_TICKS_PASSED(SDL_GetTicks(), next_look)) {
             next_look = SDL_GetTicks() + FRAME_MS;
             scanout_capture(current.get());
@@ -433,6 +452,22 @@ void Monitor::run() {
                 redraw = false;
             }
         }
+    }
+}
+
+void Monitor::show_error_title(Uint32 now) {
+    if (error_waiting.exchange(false)) {
+        std::string line;
+        {
+            std::lock_guard<std::mutex> lock(error_mutex);
+            line = error_line;
+        }
+        SDL_SetWindowTitle(window, ("PIXOR - " + line).c_str());
+        error_title_until = now + ERROR_TITLE_MS;
+        error_titled = true;
+    } else if (error_titled && SDL_TICKS_PASSED(now, error_title_until)) {
+        SDL_SetWindowTitle(window, "PIXOR");
+        error_titled = false;
     }
 }
 
@@ -479,4 +514,12 @@ void display_close() {
         return;
     }
     display_thread.join();
+}
+
+void display_show_error(const std::string &line) {
+    {
+        std::lock_guard<std::mutex> lock(error_mutex);
+        error_line = line;
+    }
+    error_waiting = true;
 }

@@ -14,3 +14,6 @@ bool display_open(const DisplayOptions &options, std::string *error);
 void display_close();
 // Frames the window has presented since the process started.
 uint64_t display_frames_shown();
+// A line of the console's error stream: the window's title shows it for a
+// few seconds, where a user of the window sees it. Nothing without a window.
+void display_show_error(const std::string &line);

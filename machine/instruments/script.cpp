@@ -3,11 +3,13 @@
 #include "machine/instruments/script.h"
 
 #include <atomic>
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include "machine/console.h"
+#include "machine/core/boot.h"
+#include "machine/core/decimal.h"
 #include "machine/core/machine.h"
 #include "machine/keyboard.h"
 #include "machine/pc/bios.h"
@@ -18,12 +20,27 @@
 
 namespace {
 
+// Lines are short; a longer one is not part of a script.
+constexpr size_t LINE_LIMIT = 4096;
+
 bool parse_integer(const std::string &text, long long *value) {
-    if (text.empty()) return false;
-    char *end = nullptr;
-    errno = 0;
-    *value = std::strtoll(text.c_str(), &end, 10);
-    return errno == 0 && *end == '\0';
+    return parse_decimal(text, -1'000'000'000, 1'000'000'000, value);
+}
+
+// A line as a message shows it: control bytes as \xNN.
+std::string shown_line(const std::string &line) {
+    std::string shown;
+    for (char c : line) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            shown += escape;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 bool parse_button(const std::vector<std::string> &words, size_t at, uint16_t *button) {
@@ -164,13 +181,18 @@ bool parse_script(const std::string &text, const std::string &name, std::vector<
     int number = 0;
     while (std::getline(lines, line)) {
         ++number;
+        if (line.size() > LINE_LIMIT) {
+            *error = name + ":" + std::to_string(number) + ": longer than " +
+                     std::to_string(LINE_LIMIT) + " characters";
+            return false;
+        }
         size_t hash = line.find('#');
         if (hash != std::string::npos) line.erase(hash);
         std::string problem = parse_line(line, number, steps);
         if (!problem.empty()) {
             size_t last = line.find_last_not_of(" \t\r");
             size_t first = line.find_first_not_of(" \t");
-            std::string shown = line.substr(first, last + 1 - first);
+            std::string shown = shown_line(line.substr(first, last + 1 - first));
             *error = name + ":" + std::to_string(number) + ": '" + shown + "': " + problem;
             return false;
         }
@@ -225,6 +247,7 @@ void script_act(uint64_t now) {
             console_error("pixor: script line %d: the Game Boy has not finished its prints "
                           "after %d s\n",
                           step.line, int(SCRIPT_PRINT_WAIT_LIMIT / 1'000'000'000));
+            machine_note_failure();
             return finish();
         }
         break;

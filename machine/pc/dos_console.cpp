@@ -4,9 +4,11 @@
 #include "machine/console.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "machine/core/program_waits.h"
+#include "machine/host/window.h"
 #include "machine/pc/vga.h"
 
 namespace {
@@ -39,7 +41,15 @@ int console_printf(const char *format, ...) {
 int console_error(const char *format, ...) {
     va_list arguments;
     va_start(arguments, format);
+    va_list copy;
+    va_copy(copy, arguments);
     int written = print(stderr, false, format, arguments);
+    // The window's user sees the line too, in its title.
+    char line[256];
+    std::vsnprintf(line, sizeof line, format, copy);
+    va_end(copy);
+    line[std::strcspn(line, "\n")] = '\0';
+    display_show_error(line);
     va_end(arguments);
     return written;
 }

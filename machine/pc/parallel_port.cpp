@@ -9,6 +9,7 @@
 #include "machine/parallel_port.h"
 #include "machine/pc/parallel_port_chip.h"
 #include "machine/pc/pic.h"
+#include "machine/power.h"
 
 namespace {
 
@@ -65,8 +66,9 @@ void parallel_port_write(uint16_t port, uint8_t value) {
     switch (port) {
     case LPT1_DATA_PORT: {
         // An OUT to the port took about a microsecond on the PC, and
-        // bit_delay counts on it: in real time no write takes less.
-        const bool realtime = machine_realtime();
+        // bit_delay counts on it: in real time no write takes less. Once
+        // the window is closed nobody waits for a print: no pacing.
+        const bool realtime = machine_realtime() && !close_requested();
         auto start =
             realtime ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
         data_register.store(value);

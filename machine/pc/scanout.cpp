@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "machine/console.h"
+#include "machine/core/boot.h"
 #include "machine/host/png_file.h"
 #include "machine/pc/font.h"
 #include "machine/pc/mouse_hardware.h"
@@ -120,5 +121,6 @@ bool save_screenshot(const std::string &path) {
     std::string reason;
     if (write_png_file(path.c_str(), image, &reason)) return true;
     console_error("pixor: screenshot not written: %s\n", reason.c_str());
+    machine_note_failure();
     return false;
 }

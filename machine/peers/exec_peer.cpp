@@ -1,8 +1,13 @@
 #include "machine/peers/exec_peer.h"
+#include "machine/core/boot.h"
+#include "machine/core/signals.h"
 #include "machine/peers/peer_drivers.h"
+#include "machine/power.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +18,21 @@
 namespace {
 
 constexpr uint64_t BIT_TIME = NS_PER_SECOND / 8192;
+// Ignored characters read in one go before a bit time passes.
+constexpr int IGNORED_LIMIT = 4096;
+// How long a finished peer may take to exit, and one told to stop.
+constexpr int FINISHED_EXIT_MS = 2000;
+constexpr int STOP_GRACE_MS = 1000;
+
+// Waits up to `ms` for the child to exit.
+bool exited_within(pid_t child, int ms) {
+    int status;
+    for (int waited = 0;; waited += 10) {
+        if (waitpid(child, &status, WNOHANG) == child) return true;
+        if (waited >= ms) return false;
+        usleep(10'000);
+    }
+}
 
 std::vector<std::string> split_words(const std::string &command) {
     std::vector<std::string> words;
@@ -65,6 +85,9 @@ std::unique_ptr<ExecPeer> ExecPeer::start(const std::string &command, bool realt
         return nullptr;
     }
     if (child == 0) {
+        // A group of its own: stopping it stops what it started, and the
+        // terminal's Ctrl+C goes to PIXOR alone.
+        setpgid(0, 0);
         dup2(input[0], STDIN_FILENO);
         dup2(output[1], STDOUT_FILENO);
         execvp(arguments[0], arguments.data());
@@ -93,6 +116,9 @@ std::unique_ptr<ExecPeer> ExecPeer::start(const std::string &command, bool realt
     peer->child = child;
     peer->to_peer = input[1];
     peer->from_peer = output[0];
+    peer->command = command;
+    fcntl(peer->to_peer, F_SETFL, O_NONBLOCK);
+    fcntl(peer->from_peer, F_SETFL, O_NONBLOCK);
     return peer;
 }
 
@@ -105,15 +131,15 @@ void ExecPeer::stop() {
     if (from_peer >= 0) close(from_peer);
     to_peer = from_peer = -1;
     if (child > 0) {
-        int status;
-        bool exited = false;
         // A peer that has finished gets a moment to exit on its own.
-        for (int wait = 0; done && !exited && wait < 200; ++wait) {
-            exited = waitpid(child, &status, WNOHANG) == child;
-            if (!exited) usleep(10'000);
+        bool exited = exited_within(child, done && !silent ? FINISHED_EXIT_MS : 0);
+        if (!exited) {
+            kill(-child, SIGTERM);
+            exited = exited_within(child, STOP_GRACE_MS);
         }
-        if (!exited && waitpid(child, &status, WNOHANG) != child) {
-            kill(child, SIGTERM);
+        if (!exited) {
+            kill(-child, SIGKILL);
+            int status;
             waitpid(child, &status, 0);
         }
         child = -1;
@@ -131,31 +157,76 @@ uint64_t ExecPeer::next_action_time(uint64_t now) {
     if (realtime) {
         // In real time the peer sets the pace: act as soon as it has spoken.
         if (next_time > now) return next_time;
+        if (input_used < input_filled) return now;
         pollfd ready{from_peer, POLLIN, 0};
         return poll(&ready, 1, 0) > 0 ? now : now + 20'000;
     }
     return next_time;
 }
 
-void ExecPeer::act(uint64_t now) {
-    if (done) return;
-    char token = 0;
-    for (;;) {
-        ssize_t got = read(from_peer, &token, 1);
+int ExecPeer::next_character() {
+    uint64_t limit = machine_config().peer_silence_limit_ms;
+    for (uint64_t waited = 0;;) {
+        if (input_used < input_filled) return static_cast<unsigned char>(input[input_used++]);
+        ssize_t got = read(from_peer, input, sizeof input);
+        if (got > 0) {
+            input_used = 0;
+            input_filled = size_t(got);
+            continue;
+        }
         if (got < 0 && errno == EINTR) continue;
-        if (got != 1) token = 'q';
-        if (token == '0' || token == '1' || token == '.' || token == 'q') break;
+        if (got == 0 || errno != EAGAIN) return END;
+        // In virtual time the machine waits for the peer, but not for ever,
+        // and not once it is shutting down.
+        if (realtime || close_requested() || signal_caught() != 0) return NOTHING;
+        if (waited >= limit) {
+            std::fprintf(stderr,
+                         "pixor: link peer '%s' said nothing for %llu ms: taken as finished\n",
+                         command.c_str(), static_cast<unsigned long long>(limit));
+            silent = true;
+            return END;
+        }
+        pollfd ready{from_peer, POLLIN, 0};
+        int slice = int(std::min<uint64_t>(20, limit - waited));
+        poll(&ready, 1, slice);
+        waited += uint64_t(slice);
     }
-    if (token == 'q') {
+}
+
+void ExecPeer::answer(char level) {
+    ssize_t wrote;
+    do wrote = write(to_peer, &level, 1);
+    while (wrote < 0 && errno == EINTR);
+    if (wrote == 1 || answers_dropped) return;
+    if (errno != EAGAIN) {
         done = true;
         return;
     }
+    answers_dropped = true;
+    std::fprintf(stderr, "pixor: link peer '%s' does not read its answers: answers dropped\n",
+                 command.c_str());
+}
+
+void ExecPeer::act(uint64_t now) {
+    if (done) return;
+    int token = NOTHING;
+    for (int ignored = 0; ignored < IGNORED_LIMIT; ++ignored) {
+        int c = next_character();
+        if (c == END || c == 'q') {
+            done = true;
+            return;
+        }
+        if (c == NOTHING || c == '0' || c == '1' || c == '.') {
+            token = c;
+            break;
+        }
+    }
     next_time = (realtime ? now : next_time) + BIT_TIME;
-    if (token == '.') return;
+    // Nothing usable yet: a bit time passes, as for '.'.
+    if (token != '0' && token != '1') return;
     if (realtime) next_time = now;
     wire_clock_pulse(token == '1');
-    char answer = wire_printer_level() ? '1' : '0';
-    if (write(to_peer, &answer, 1) != 1) done = true;
+    answer(wire_printer_level() ? '1' : '0');
 }
 
 namespace {

@@ -7,6 +7,12 @@
 // "." lets one bit time pass with no pulse and gets no answer; "q" (or the
 // end of its output) means it has finished. Other characters are ignored.
 // It starts being read once the port listens.
+//
+// A program that floods the cable with ignored characters lets a bit time
+// pass every so often; answers it does not read are dropped once its pipe
+// is full. In virtual time a program silent for longer than the machine's
+// limit is taken as finished. At the end it gets a moment to exit, then
+// SIGTERM, then SIGKILL.
 #pragma once
 
 #include <string>
@@ -28,6 +34,12 @@ class ExecPeer : public LinkPeer {
 
   private:
     ExecPeer() = default;
+    // The peer's next character, END when it has finished talking, or
+    // NOTHING when none has come (at once in real time; in virtual time
+    // after a bounded wait).
+    static constexpr int END = -1, NOTHING = -2;
+    int next_character();
+    void answer(char level);
     bool realtime = false;
     pid_t child = -1;
     int to_peer = -1;
@@ -35,4 +47,9 @@ class ExecPeer : public LinkPeer {
     bool done = false;
     bool started = false;
     uint64_t next_time = 0;
+    char input[4096];
+    size_t input_used = 0, input_filled = 0;
+    bool answers_dropped = false;
+    bool silent = false; // taken as finished after its silence
+    std::string command;
 };

@@ -1,13 +1,11 @@
 #include "machine/peers/gameboy.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
+#include "machine/core/decimal.h"
+#include "machine/host/host_files.h"
 #include "machine/peers/peer_drivers.h"
 
 namespace {
@@ -230,12 +228,16 @@ std::vector<GameBoy::Answer> GameBoy::answers() const {
 
 namespace {
 
-bool parse_number(const std::string &text, long long *value) {
-    char *end = nullptr;
-    errno = 0;
-    *value = std::strtoll(text.c_str(), &end, 0);
-    return errno == 0 && end != text.c_str() && *end == '\0';
-}
+// The number options and their ranges.
+struct NumberOption {
+    const char *key;
+    long long min, max;
+};
+const NumberOption NUMBER_OPTIONS[] = {
+    {"prints", 0, 1'000'000},    {"clock", 1, 100'000'000},    {"gap", 0, 60'000'000},
+    {"drop", -1, 1'000'000'000}, {"extra", -1, 1'000'000'000}, {"compress", 0, 1},
+    {"polls", 0, 1'000'000},     {"checksum", 0, 1'000'000},
+};
 
 bool parse_gameboy(const std::string &settings, GameBoyOptions *options, std::string *error) {
     options->picture = gameboy_test_picture();
@@ -248,12 +250,12 @@ bool parse_gameboy(const std::string &settings, GameBoyOptions *options, std::st
         std::string value = equals == std::string::npos ? "" : item.substr(equals + 1);
         long long number = 0;
         if (key == "picture") {
-            std::ifstream file(value, std::ios::binary);
-            if (!file) {
-                *error = "cannot read picture file '" + value + "'";
+            std::string bytes, reason;
+            if (!read_user_file(value, GAMEBOY_PICTURE_LIMIT, &bytes, &reason)) {
+                *error = "cannot read picture file '" + value + "': " + reason;
                 return false;
             }
-            options->picture.assign(std::istreambuf_iterator<char>(file), {});
+            options->picture.assign(bytes.begin(), bytes.end());
             continue;
         }
         if (key == "wait") {
@@ -264,33 +266,34 @@ bool parse_gameboy(const std::string &settings, GameBoyOptions *options, std::st
             options->wait_done = value == "done";
             continue;
         }
-        bool known = key == "prints" || key == "clock" || key == "gap" || key == "drop" ||
-                     key == "extra" || key == "compress" || key == "polls" || key == "checksum";
-        if (!known) {
+        const NumberOption *option = nullptr;
+        for (const NumberOption &candidate : NUMBER_OPTIONS)
+            if (key == candidate.key) option = &candidate;
+        if (option == nullptr) {
             *error = "unknown gameboy option '" + item + "'";
             return false;
         }
-        bool number_read = parse_number(value, &number);
-        if (key == "prints" && number_read && number >= 0)
-            options->prints = int(number);
-        else if (key == "clock" && number_read && number > 0 && number <= 100'000'000)
-            options->clock_hz = uint32_t(number);
-        else if (key == "gap" && number_read && number >= 0)
-            options->byte_gap_ns = uint64_t(number) * 1000;
-        else if (key == "drop" && number_read && number >= -1)
-            options->drop_pulse = number;
-        else if (key == "extra" && number_read && number >= -1)
-            options->extra_pulse = number;
-        else if (key == "compress" && number_read && (number == 0 || number == 1))
-            options->compress = number == 1;
-        else if (key == "polls" && number_read && number >= 0 && number <= 1'000'000)
-            options->max_polls = int(number);
-        else if (key == "checksum" && number_read && number >= 0 && number <= 1'000'000)
-            options->corrupt_data = int(number);
-        else {
-            *error = "bad value in gameboy option '" + item + "'";
+        if (!parse_decimal(value, option->min, option->max, &number)) {
+            *error = "bad value in gameboy option '" + item + "' (a decimal number, " +
+                     std::to_string(option->min) + " to " + std::to_string(option->max) + ")";
             return false;
         }
+        if (key == "prints")
+            options->prints = int(number);
+        else if (key == "clock")
+            options->clock_hz = uint32_t(number);
+        else if (key == "gap")
+            options->byte_gap_ns = uint64_t(number) * 1000;
+        else if (key == "drop")
+            options->drop_pulse = number;
+        else if (key == "extra")
+            options->extra_pulse = number;
+        else if (key == "compress")
+            options->compress = number == 1;
+        else if (key == "polls")
+            options->max_polls = int(number);
+        else
+            options->corrupt_data = int(number);
     }
     return true;
 }

@@ -38,6 +38,10 @@ struct GameBoyOptions {
     int corrupt_data = 0;
 };
 
+// The longest picture file the Game Boy takes: PIXOR keeps at most 32000
+// bytes of a picture, so more would never be seen.
+constexpr size_t GAMEBOY_PICTURE_LIMIT = 32000;
+
 // 5760 bytes: one screen, all four colours, with 0x88 0x33 inside its data.
 std::vector<uint8_t> gameboy_test_picture();
 

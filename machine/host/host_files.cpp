@@ -1,0 +1,45 @@
+#include "machine/host/host_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool read_user_file(const std::string &path, size_t limit, std::string *bytes, std::string *error) {
+    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    if (fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+        close(descriptor);
+        *error = "it is a directory";
+        return false;
+    }
+    // A pipe or a device may never end: one byte past the limit is enough
+    // to know.
+    bytes->clear();
+    std::string reason;
+    char chunk[65536];
+    for (;;) {
+        ssize_t got = read(descriptor, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            reason = std::strerror(errno);
+            break;
+        }
+        if (got == 0) break;
+        bytes->append(chunk, std::min(size_t(got), limit + 1 - bytes->size()));
+        if (bytes->size() > limit) {
+            reason = "it holds more than " + std::to_string(limit) + " bytes";
+            break;
+        }
+    }
+    close(descriptor);
+    if (reason.empty()) return true;
+    *error = reason;
+    return false;
+}
