@@ -6,10 +6,16 @@
 // fails when the devices had to wait for the program more than a tenth of
 // the time, or the wire fell below nine tenths of its nominal rate. Prints
 // the highest clock that passed as a ratio to the Game Boy's 8192 Hz.
+//
+//   bench_link_clock [--load] [MULTIPLE...]
+//
+// --load keeps every other processor busy meanwhile; MULTIPLEs of 8192 Hz
+// measure only those clocks.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "app/run.h"
@@ -17,6 +23,7 @@
 #include "machine/core/machine.h"
 #include "machine/peers/gameboy.h"
 #include "machine/peers/link_peer.h"
+#include "tests/support/host_load.h"
 
 namespace {
 
@@ -127,10 +134,19 @@ void report(uint32_t clock_hz, const Outcome &outcome) {
 
 int main(int argc, char **argv) {
     if (!allocate_buffers()) return 1;
-    if (argc > 1) {
-        // Only the clocks given, as multiples of 8192 Hz.
-        for (int i = 1; i < argc; ++i) {
-            uint32_t clock_hz = GAME_BOY_CLOCK * uint32_t(std::atoi(argv[i]));
+    bool loaded = false;
+    std::vector<uint32_t> multiples;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--load") == 0)
+            loaded = true;
+        else
+            multiples.push_back(uint32_t(std::atoi(argv[i])));
+    }
+    CpuLoad load(loaded ? CpuLoad::every_other_processor() : 0);
+    if (loaded) std::printf("%d busy processes meanwhile\n", load.processes());
+    if (!multiples.empty()) {
+        for (uint32_t multiple : multiples) {
+            uint32_t clock_hz = GAME_BOY_CLOCK * multiple;
             report(clock_hz, run_at(clock_hz));
         }
         release_buffers();
