@@ -1,11 +1,14 @@
 #include "app/run.h"
 
+#include <cstring>
+
 #include "app/commands.h"
 #include "app/main_screen.h"
 #include "app/state.h"
 #include "link/handlers.h"
 #include "link/receive.h"
 #include "machine/console.h"
+#include "machine/environment.h"
 #include "machine/power.h"
 #include "machine/video.h"
 #include "mouse/mouse.h"
@@ -201,6 +204,9 @@ void run_reception() {
 }
 
 int run_pixor() {
+    const char *answers = dos_getenv("PIXOR_ANSWERS");
+    answer_mode = answers != nullptr && std::strcmp(answers, "PRINTER") == 0 ? ANSWERS_PRINTER
+                                                                             : ANSWERS_FIXED;
     if (!allocate_buffers()) {
         // No buffer the run needs may be missing: it ends here.
         release_buffers();

@@ -3,12 +3,14 @@
 #include <new>
 
 #include "machine/console.h"
+#include "machine/parallel_port.h"
 
 uint8_t live_view = 1;
+uint8_t answer_mode = ANSWERS_FIXED;
 std::atomic<uint16_t> stop_flag{0};
-uint16_t data_port = 0x378;
-uint16_t status_port = 0x379;
-uint16_t control_port = 0x37A;
+uint16_t data_port = LPT1_DATA_PORT;
+uint16_t status_port = LPT1_STATUS_PORT;
+uint16_t control_port = LPT1_CONTROL_PORT;
 uint16_t bit_delay = 0;
 uint16_t stream_length = 0;
 int16_t picture_size = 0;

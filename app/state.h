@@ -9,6 +9,12 @@
 // Variables shared with the interrupt handlers are read afresh at every use
 // and every update of them is one indivisible memory operation: atomics.
 extern uint8_t live_view;
+// How a reception answers, read from the DOS environment at start:
+// ANSWERS_FIXED 0x81 then 0x00 to initialise, status and print and nothing
+// to data; ANSWERS_PRINTER every packet as a Game Boy Printer does.
+constexpr uint8_t ANSWERS_FIXED = 0;
+constexpr uint8_t ANSWERS_PRINTER = 1;
+extern uint8_t answer_mode;
 extern std::atomic<uint16_t> stop_flag;
 extern uint16_t data_port;
 extern uint16_t status_port;
@@ -86,6 +92,7 @@ constexpr int OFFDATA_SIZE = 200;
 extern uint8_t *buffer;
 extern uint8_t *outdata;
 extern uint8_t *indata;
+// Kept on purpose: reserved for the whole run and never read or written.
 extern uint8_t *filedata;
 extern uint8_t *offdata;
 

@@ -5,18 +5,21 @@
 // has held up (the machine's time stands still meanwhile), so a clock also
 // fails when the devices had to wait for the program more than a tenth of
 // the time, or the wire fell below nine tenths of its nominal rate. Prints
-// the highest clock that passed as a ratio to the Game Boy's 8192 Hz.
+// the highest clock that passed as a ratio to the Game Boy's 8192 Hz, with
+// the fixed answers and then answering as a printer (--answers printer),
+// where every packet is answered 0x81 and a status without an error bit.
 //
-//   bench_link_clock [--load] [MULTIPLE...]
+//   bench_link_clock [--load] [fixed|printer] [MULTIPLE...]
 //
-// --load keeps every other processor busy meanwhile; MULTIPLEs of 8192 Hz
-// measure only those clocks.
+// runs one answer mode, or only the clocks given; --load keeps every other
+// processor busy meanwhile.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "app/run.h"
 #include "app/state.h"
@@ -33,6 +36,8 @@ constexpr int PRINTS_PER_RECEPTION = 5; // 29920 bytes: within indata
 
 constexpr double KEPT_PACE = 0.9;
 
+bool printer_answers = false;
+
 struct Outcome {
     bool exact = true;
     double nominal_pulses_per_second = 0; // bits and byte gaps as scheduled
@@ -41,12 +46,16 @@ struct Outcome {
     uint64_t freezes = 0;
 };
 
+bool answer_right(const GameBoy::Answer &answer) {
+    if (printer_answers) return answer.first == 0x81 && (answer.second & 0xF1) == 0;
+    return answer.first == (answer.command == 0x04 ? 0x00 : 0x81) && answer.second == 0x00;
+}
+
 bool answers_right(const GameBoy &gameboy) {
     auto answers = gameboy.answers();
     if (answers.size() != size_t(22 * PRINTS_PER_RECEPTION)) return false;
     for (const auto &answer : answers)
-        if (answer.first != (answer.command == 0x04 ? 0x00 : 0x81) || answer.second != 0x00)
-            return false;
+        if (!answer_right(answer)) return false;
     return true;
 }
 
@@ -60,7 +69,7 @@ void describe_failure(int reception, const GameBoy &gameboy) {
         std::fprintf(stderr, "  first wrong byte at %zu\n", size_t(differs.first - indata));
     auto answers = gameboy.answers();
     for (size_t i = 0; i < answers.size(); ++i)
-        if (answers[i].first != (answers[i].command == 0x04 ? 0x00 : 0x81) || answers[i].second) {
+        if (!answer_right(answers[i])) {
             std::fprintf(stderr, "  packet %zu (command %d) answered %02x %02x\n", i,
                          answers[i].command, answers[i].first, answers[i].second);
             break;
@@ -130,29 +139,10 @@ void report(uint32_t clock_hz, const Outcome &outcome) {
     std::fflush(stdout);
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
-    if (!allocate_buffers()) return 1;
-    bool loaded = false;
-    std::vector<uint32_t> multiples;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--load") == 0)
-            loaded = true;
-        else
-            multiples.push_back(uint32_t(std::atoi(argv[i])));
-    }
-    CpuLoad load(loaded ? CpuLoad::every_other_processor() : 0);
-    if (loaded) std::printf("%d busy processes meanwhile\n", load.processes());
-    if (!multiples.empty()) {
-        for (uint32_t multiple : multiples) {
-            uint32_t clock_hz = GAME_BOY_CLOCK * multiple;
-            report(clock_hz, run_at(clock_hz));
-        }
-        release_buffers();
-        return 0;
-    }
-    live_view = 1;
+// The highest clock that passes, in the answer mode set.
+uint32_t highest_clock() {
+    answer_mode = printer_answers ? ANSWERS_PRINTER : ANSWERS_FIXED;
+    std::printf("answers %s:\n", printer_answers ? "printer" : "fixed");
     uint32_t best = 0;
     // From 64x up while it passes; below 64x only if 64x fails.
     for (uint32_t multiple = 64; multiple <= 4096; multiple *= 2) {
@@ -166,9 +156,47 @@ int main(int argc, char **argv) {
         report(GAME_BOY_CLOCK * multiple, outcome);
         if (passed(outcome)) best = GAME_BOY_CLOCK * multiple;
     }
-    std::printf(
-        "highest clock passed with 100 prints: %u Hz = %ux the Game Boy's %u Hz (goal 64x)\n", best,
-        best / GAME_BOY_CLOCK, GAME_BOY_CLOCK);
+    std::printf("highest clock passed with 100 prints, answers %s: %u Hz = %ux the Game Boy's "
+                "%u Hz (goal 64x)\n",
+                printer_answers ? "printer" : "fixed", best, best / GAME_BOY_CLOCK, GAME_BOY_CLOCK);
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (!allocate_buffers()) return 1;
+    live_view = 1;
+    bool loaded = false;
+    bool both = true;
+    std::vector<uint32_t> multiples;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--load") == 0) {
+            loaded = true;
+        } else if (std::strcmp(argv[i], "fixed") == 0 || std::strcmp(argv[i], "printer") == 0) {
+            printer_answers = std::strcmp(argv[i], "printer") == 0;
+            both = false;
+        } else {
+            multiples.push_back(uint32_t(std::atoi(argv[i])));
+        }
+    }
+    CpuLoad load(loaded ? CpuLoad::every_other_processor() : 0);
+    if (loaded) std::printf("%d busy processes meanwhile\n", load.processes());
+    if (!multiples.empty()) {
+        // Only the clocks given, as multiples of 8192 Hz.
+        answer_mode = printer_answers ? ANSWERS_PRINTER : ANSWERS_FIXED;
+        for (uint32_t multiple : multiples) {
+            uint32_t clock_hz = GAME_BOY_CLOCK * multiple;
+            report(clock_hz, run_at(clock_hz));
+        }
+        release_buffers();
+        return 0;
+    }
+    bool goal_met = highest_clock() >= GAME_BOY_CLOCK * 64;
+    if (both) {
+        printer_answers = true;
+        goal_met = highest_clock() >= GAME_BOY_CLOCK * 64 && goal_met;
+    }
     release_buffers();
-    return best >= GAME_BOY_CLOCK * 64 ? 0 : 1;
+    return goal_met ? 0 : 1;
 }

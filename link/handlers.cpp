@@ -4,10 +4,7 @@
 #include "machine/interrupts.h"
 #include "machine/io.h"
 #include "machine/keyboard.h"
-
-constexpr uint8_t IRQ7_MASK_BIT = 0x80;
-constexpr uint8_t PORT_IRQ_ENABLE = 0x10;
-constexpr uint8_t GAME_BOY_DATA_BIT = 0x20;
+#include "machine/parallel_port.h"
 
 void set_link_idle() {
     outb(data_port, 0);
@@ -21,8 +18,8 @@ void install_link_handlers() {
     dos_set_vector(KEYBOARD_VECTOR, keyboard_handler);
     dos_set_vector(LINK_VECTOR, link_handler);
     dos_set_vector(TIMER_VECTOR, timer_handler);
-    outb(PIC_MASK_PORT, inb(PIC_MASK_PORT) & uint8_t(~IRQ7_MASK_BIT));
-    outb(control_port, inb(control_port) | PORT_IRQ_ENABLE);
+    outb(PIC_MASK_PORT, inb(PIC_MASK_PORT) & uint8_t(~PIC_IRQ7_BIT));
+    outb(control_port, inb(control_port) | LPT_CONTROL_IRQ_ENABLE);
     stop_flag = 0;
     enable_interrupts();
 }
@@ -33,8 +30,8 @@ void remove_link_handlers() {
     dos_set_vector(LINK_VECTOR, saved_link_vector);
     dos_set_vector(TIMER_VECTOR, saved_timer_vector);
     // Masked whatever it was before the installation.
-    outb(PIC_MASK_PORT, inb(PIC_MASK_PORT) | IRQ7_MASK_BIT);
-    outb(control_port, inb(control_port) & uint8_t(~PORT_IRQ_ENABLE));
+    outb(PIC_MASK_PORT, inb(PIC_MASK_PORT) | PIC_IRQ7_BIT);
+    outb(control_port, inb(control_port) & uint8_t(~LPT_CONTROL_IRQ_ENABLE));
     enable_interrupts();
 }
 
@@ -43,7 +40,7 @@ void remove_link_handlers() {
 void link_handler() {
     disable_interrupts();
     outb(PIC_COMMAND_PORT, PIC_END_OF_INTERRUPT);
-    uint8_t sample = inb(status_port) & GAME_BOY_DATA_BIT;
+    uint8_t sample = inb(status_port) & LPT_STATUS_PAPER_END;
     uint16_t count = sample_count.load();
     uint16_t clock = bit_clock.load();
     uint16_t start = reply_start.load();

@@ -2,9 +2,8 @@
 
 #include "app/state.h"
 #include "machine/io.h"
+#include "machine/parallel_port.h"
 
-constexpr uint8_t DATA_LINE = 8;
-constexpr uint8_t CLOCK_LINE = 4;
 constexpr int HEADER_BYTES = 6;
 constexpr int PRINT_PACKET_BYTES = 10;
 constexpr int BAND_BYTES = 640;
@@ -14,9 +13,9 @@ constexpr int LAST_TILE_X = 152;
 
 void send_byte(uint8_t byte) {
     for (int bit = 7; bit >= 0; --bit) {
-        uint8_t level = (byte >> bit) & 1 ? DATA_LINE : 0;
+        uint8_t level = (byte >> bit) & 1 ? LPT_DATA_PIN5 : 0;
         for (uint16_t i = 0; i < bit_delay; ++i) outb(data_port, level);
-        for (uint16_t i = 0; i < bit_delay; ++i) outb(data_port, uint8_t(level | CLOCK_LINE));
+        for (uint16_t i = 0; i < bit_delay; ++i) outb(data_port, uint8_t(level | LPT_DATA_PIN4));
     }
 }
 

@@ -24,6 +24,8 @@ constexpr uint8_t LINK_VECTOR = 0x0F;
 constexpr uint16_t PIC_COMMAND_PORT = 0x20;
 constexpr uint16_t PIC_MASK_PORT = 0x21;
 constexpr uint8_t PIC_END_OF_INTERRUPT = 0x20;
+// IRQ 7's bit in the mask register (port 0x21) and the request register.
+constexpr uint8_t PIC_IRQ7_BIT = 0x80;
 
 // CLI and STI.
 void disable_interrupts();

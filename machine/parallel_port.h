@@ -18,6 +18,11 @@ constexpr uint16_t LPT1_DATA_PORT = 0x378;
 constexpr uint16_t LPT1_STATUS_PORT = 0x379;
 constexpr uint16_t LPT1_CONTROL_PORT = 0x37A;
 
+// Data register bits of the pins the cable uses.
+constexpr uint8_t LPT_DATA_PIN2 = 0x01; // the Game Boy's serial in
+constexpr uint8_t LPT_DATA_PIN4 = 0x04; // a printer's clock
+constexpr uint8_t LPT_DATA_PIN5 = 0x08; // a printer's serial in
+
 constexpr uint8_t LPT_STATUS_PAPER_END = 0x20;
 constexpr uint8_t LPT_STATUS_ACK = 0x40;
 constexpr uint8_t LPT_CONTROL_IRQ_ENABLE = 0x10;

@@ -12,6 +12,7 @@
 #include "link/dump.h"
 #include "machine/peers/gameboy.h"
 #include "tests/program_run.h"
+#include "tests/support/packets.h"
 
 namespace {
 
@@ -147,16 +148,9 @@ std::vector<LogRun> read_port_log(const std::string &path) {
     return runs;
 }
 
-// A printer packet as the Game Boy's side sends it: sync bytes, command,
-// no compression, length, data, checksum, two bytes for the answer.
 void append_packet(std::vector<uint8_t> *bytes, uint8_t command, const std::vector<uint8_t> &data) {
-    std::vector<uint8_t> body = {command, 0, uint8_t(data.size()), uint8_t(data.size() >> 8)};
-    body.insert(body.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    for (uint8_t byte : body) sum += byte;
-    bytes->insert(bytes->end(), {0x88, 0x33});
-    bytes->insert(bytes->end(), body.begin(), body.end());
-    bytes->insert(bytes->end(), {uint8_t(sum), uint8_t(sum >> 8), 0, 0});
+    std::vector<uint8_t> packet = link_packet(command, data);
+    bytes->insert(bytes->end(), packet.begin(), packet.end());
 }
 
 // The sliders set to speed 3, margins 1 and 3, exposure 40, then PRINT with

@@ -13,6 +13,7 @@
 #include "app/state.h"
 #include "machine/core/machine.h"
 #include "machine/peers/gameboy.h"
+#include "tests/support/packets.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -45,15 +46,8 @@ Bytes repeated(uint8_t byte, int count) {
     return Bytes(size_t(count), byte);
 }
 
-// A packet as the Game Boy sends it: sync bytes, command, no compression, length,
-// data, checksum, and 0x00 in both answer bytes.
 Bytes packet(uint8_t command, const Bytes &data) {
-    uint16_t length = uint16_t(data.size());
-    Bytes bytes = {0x88, 0x33, command, 0x00, uint8_t(length & 0xFF), uint8_t(length >> 8)};
-    bytes = bytes + data;
-    uint16_t checksum = 0;
-    for (size_t i = 2; i < bytes.size(); ++i) checksum = uint16_t(checksum + bytes[i]);
-    return bytes + Bytes{uint8_t(checksum & 0xFF), uint8_t(checksum >> 8), 0x00, 0x00};
+    return link_packet(command, data);
 }
 
 class DumpTest : public ProgramTest {

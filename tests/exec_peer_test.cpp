@@ -8,37 +8,12 @@
 #include "machine/core/machine.h"
 #include "machine/peers/exec_peer.h"
 #include "tests/program_run.h"
+#include "tests/support/exec_report.h"
 #include "tests/test_support.h"
 
 namespace {
 
 const std::string HELPER = std::string(PIXOR_HELPERS) + "/exec_gameboy.py";
-
-struct HelperReport {
-    std::vector<uint8_t> sent;
-    std::string levels; // the answer after every pulse
-};
-
-HelperReport read_report(const std::string &path) {
-    std::ifstream file(path);
-    HelperReport report;
-    std::string line;
-    std::getline(file, line);
-    std::istringstream bytes(line);
-    std::string hex;
-    while (bytes >> hex) report.sent.push_back(uint8_t(std::stoi(hex, nullptr, 16)));
-    std::getline(file, report.levels);
-    return report;
-}
-
-// What the Game Boy reads during byte `index`: at each pulse, the level
-// answered after the one before (the port starts at 0).
-uint8_t byte_read(const HelperReport &report, size_t index) {
-    uint8_t byte = 0;
-    for (size_t pulse = index * 8; pulse < index * 8 + 8; ++pulse)
-        byte = uint8_t(byte << 1 | (pulse > 0 && report.levels.at(pulse - 1) == '1'));
-    return byte;
-}
 
 class ExecPeerTest : public ProgramTest {
   protected:

@@ -11,6 +11,7 @@
 
 #include "app/state.h"
 #include "export/export.h"
+#include "tests/support/tiles.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -19,13 +20,9 @@ struct Region {
     int16_t x0, y0, width, height;
 };
 
-// Colour index of pixel (x, y) of a region, straight from the tile layout:
-// low-plane byte at (y0 + y/8)*320 + (x0 + x/8)*16 + (y%8)*2, high plane after
-// it, bit 7 - x%8, index = low + 2 * high.
+// Colour index of pixel (x, y) of a region, straight from the tile layout.
 int expected_pixel(const Region &region, int x, int y) {
-    int offset = (region.y0 + y / 8) * 320 + (region.x0 + x / 8) * 16 + (y % 8) * 2;
-    int bit = 7 - x % 8;
-    return ((outdata[offset] >> bit) & 1) + 2 * ((outdata[offset + 1] >> bit) & 1);
+    return tile_pixel(outdata, region.x0 * 8 + x, region.y0 * 8 + y);
 }
 
 // All four colours everywhere, no two rows, tiles or planes alike.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "machine/peers/link_peer.h"
@@ -23,7 +24,7 @@ class StreamPeer : public LinkPeer {
     void act(uint64_t) override {
         uint8_t byte = bytes[index];
         reading = uint8_t(reading << 1 | wire_printer_level());
-        wire_clock_pulse((byte >> (7 - bit)) & 1);
+        if (pulse++ != lost_pulse) wire_clock_pulse((byte >> (7 - bit)) & 1);
         next_time += bit_time;
         if (++bit == 8) {
             read.push_back(reading);
@@ -31,15 +32,22 @@ class StreamPeer : public LinkPeer {
             reading = 0;
             ++index;
             next_time += byte_gap;
+            auto pause = pauses.find(index);
+            if (pause != pauses.end()) next_time += pause->second;
         }
     }
     bool finished() const override { return index >= bytes.size(); }
     std::vector<uint8_t> read;
+    // Extra time before the byte with that index; the pulse with this
+    // number (from 0) lost on the cable, or -1.
+    std::map<size_t, uint64_t> pauses;
+    int64_t lost_pulse = -1;
 
   private:
     std::vector<uint8_t> bytes;
     uint64_t bit_time, byte_gap;
     size_t index = 0;
+    int64_t pulse = 0;
     int bit = 0;
     uint8_t reading = 0;
     bool started = false;

@@ -9,6 +9,7 @@
 #include "machine/instruments/port_log.h"
 #include "machine/peers/link_peer.h"
 #include "machine/peers/printer.h"
+#include "tests/support/tiles.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -44,9 +45,7 @@ class PrintTest : public ProgramTest {
 
 // Colour of pixel (x, y) of the picture, from the tile layout.
 int picture_pixel(int x, int y) {
-    int offset = (y / 8) * 320 + (x / 8) * 16 + (y % 8) * 2;
-    int bit = 7 - x % 8;
-    return ((outdata[offset] >> bit) & 1) | ((outdata[offset + 1] >> bit) & 1) << 1;
+    return tile_pixel(outdata, x, y);
 }
 
 std::vector<uint8_t> commands(const std::vector<PrinterPacket> &packets) {

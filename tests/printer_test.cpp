@@ -9,6 +9,7 @@
 #include "machine/io.h"
 #include "machine/peers/printer.h"
 #include "tests/program_run.h"
+#include "tests/support/packets.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -46,14 +47,7 @@ uint8_t exchange(uint8_t byte) {
 
 std::vector<uint8_t> packet(uint8_t command, std::vector<uint8_t> data = {},
                             uint8_t compression = 0, int checksum_error = 0) {
-    std::vector<uint8_t> bytes = {
-        0x88, 0x33, command, compression, uint8_t(data.size()), uint8_t(data.size() >> 8)};
-    for (uint8_t byte : data) bytes.push_back(byte);
-    uint16_t sum = uint16_t(checksum_error);
-    for (size_t i = 2; i < bytes.size(); ++i) sum = uint16_t(sum + bytes[i]);
-    for (uint8_t byte : {uint8_t(sum), uint8_t(sum >> 8), uint8_t(0), uint8_t(0)})
-        bytes.push_back(byte);
-    return bytes;
+    return link_packet(command, data, compression, uint16_t(checksum_error));
 }
 
 // Sends the packet; returns the two answer bytes, checking that the printer

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "screen/draw.h"
+#include "tests/support/tiles.h"
 #include "tests/test_support.h"
 
 #ifndef PIXOR_FIXTURES
@@ -233,13 +234,6 @@ inline Expected mark(int x, int y, bool set) {
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 3; ++i) e.set(x + i, y + j, set ? 3 : 0);
     return e;
-}
-
-// The colour of picture pixel (x, y) from the tiles.
-inline int tile_pixel(const std::vector<uint8_t> &tiles, int x, int y) {
-    size_t offset = size_t((y / 8) * 320 + (x / 8) * 16 + (y % 8) * 2);
-    int bit = 7 - x % 8;
-    return ((tiles[offset] >> bit) & 1) | (((tiles[offset + 1] >> bit) & 1) << 1);
 }
 
 // The picture view showing the tiles from tile row `first_row` on; view

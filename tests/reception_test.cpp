@@ -14,6 +14,8 @@
 #include "machine/peers/link_peer.h"
 #include "screen/screen.h"
 #include "tests/link_test_support.h"
+#include "tests/support/packets.h"
+#include "tests/support/tiles.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -65,18 +67,8 @@ void expect_printer_answers(const GameBoy &gameboy, size_t packets) {
     }
 }
 
-// Builds a printer packet: sync, command, flag, length, data, checksum, two zeros.
 std::vector<uint8_t> packet(uint8_t command, std::vector<uint8_t> data = {}) {
-    std::vector<uint8_t> bytes = {
-        0x88, 0x33, command, 0x00, uint8_t(data.size()), uint8_t(data.size() >> 8)};
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    uint16_t sum = 0;
-    for (size_t i = 2; i < bytes.size(); ++i) sum = uint16_t(sum + bytes[i]);
-    bytes.push_back(uint8_t(sum));
-    bytes.push_back(uint8_t(sum >> 8));
-    bytes.push_back(0);
-    bytes.push_back(0);
-    return bytes;
+    return link_packet(command, data);
 }
 
 std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts) {
@@ -220,10 +212,7 @@ TEST_F(ReceptionTest, LiveViewDrawsEachTileLineAndWrapsAfterEighteenRows) {
     // The view shows the second screen, drawn over the first.
     for (int y = 0; y < 144; ++y)
         for (int x = 0; x < 160; ++x) {
-            size_t offset = size_t((y / 8) * 320 + (x / 8) * 16 + (y % 8) * 2);
-            int bit = 7 - x % 8;
-            int colour = ((second[offset + 1] >> bit) & 1) << 1 | ((second[offset] >> bit) & 1);
-            ASSERT_EQ(screen[(32 + y) * 320 + 80 + x], colour) << x << "," << y;
+            ASSERT_EQ(screen[(32 + y) * 320 + 80 + x], tile_pixel(second, x, y)) << x << "," << y;
         }
     EXPECT_EQ(screen[31 * 320 + 80], 0xEE);
     EXPECT_EQ(screen[176 * 320 + 80], 0xEE);

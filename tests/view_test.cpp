@@ -5,15 +5,13 @@
 #include "app/state.h"
 #include "screen/draw.h"
 #include "tests/screen_fixture.h"
+#include "tests/support/tiles.h"
 
 namespace {
 
-// The colour of pixel (x, y) of the picture in outdata, from the tile
-// layout: the byte pair at (y / 8) * 320 + (x / 8) * 16 + (y % 8) * 2.
+// The colour of pixel (x, y) of the picture in outdata.
 uint8_t picture_pixel(int x, int y) {
-    int pair = (y / 8) * 320 + (x / 8) * 16 + (y % 8) * 2;
-    int bit = 7 - x % 8;
-    return uint8_t(((outdata[pair + 1] >> bit) & 1) << 1 | ((outdata[pair] >> bit) & 1));
+    return uint8_t(tile_pixel(outdata, x, y));
 }
 
 // The screen after drawing pairs byte pairs from start with the first tile

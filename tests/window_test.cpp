@@ -37,39 +37,20 @@ std::vector<std::string> window_pixels(const std::string &png,
 
 using WindowProbeTest = ProgramTest;
 
-TEST_F(WindowProbeTest, PointerClickKeysAndCloseReachTheMachineAndTheScreenIsShownAtFourToThree) {
-    if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
-    // Window 960 x 720 shows 320 x 200 three times as wide and 3.6 times as
-    // high; window (300, 600) is screen pixel (100, 166).
+// Runs the window probe under Xvfb (1280 x 1024) with `environment` set,
+// lets xdotool do `steps` on its window once it has been shown for half a
+// second, then ends it with SIGTERM. Returns what the script printed; the
+// probe's output and errors are in probe.out and probe.err.
+std::string run_probe(const std::string &environment, const std::string &steps) {
     // The host's X11, GL and D-Bus libraries keep memory past the exit:
     // leaks are looked for in the headless runs, not here.
     const std::string script = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
-                               std::string(PIXOR_WINDOW_PROBE) +
+                               environment + " " + std::string(PIXOR_WINDOW_PROBE) +
                                " --link none >probe.out 2>probe.err &\n"
                                "probe=$!\n"
                                "window=$(xdotool search --sync --name PIXOR | head -1)\n"
-                               "sleep 0.5\n"
-                               "import -window $window text.png\n"
-                               "xdotool key --window $window x\n"
-                               "sleep 0.5\n"
-                               "xdotool mousemove --window $window 300 600\n"
-                               "sleep 0.3\n"
-                               "xdotool click 1\n"
-                               "sleep 0.3\n"
-                               "import -window $window window.png\n"
-                               "xdotool key space\n"
-                               // Full screen and back: the PC hears Alt, not Enter.
-                               "xdotool key --window $window alt+Return\n"
-                               "sleep 0.3\n"
-                               "xdotool key --window $window alt+Return\n"
-                               "sleep 0.3\n"
-                               // 1000 x 700 fits the picture twice: 640 x 480
-                               // from (180, 110); (380, 510) is (100, 166) again.
-                               "xdotool windowsize $window 1000 700\n"
-                               "sleep 0.5\n"
-                               "xdotool mousemove --window $window 380 510 click 1\n"
-                               "sleep 0.3\n"
-                               "import -window $window resized.png\n"
+                               "sleep 0.5\n" +
+                               steps +
                                "kill -TERM $probe\n"
                                "wait $probe\n"
                                "echo status $?\n";
@@ -78,9 +59,36 @@ TEST_F(WindowProbeTest, PointerClickKeysAndCloseReachTheMachineAndTheScreenIsSho
     // SDL's software renderer on a plain X framebuffer: no GL driver is
     // loaded, whose threads ThreadSanitizer cannot see into.
     run_command("timeout 120 env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "
-                "xvfb-run -a -s '-screen 0 "
-                "1280x1024x24' bash probe.sh 2>&1",
+                "xvfb-run -a -s '-screen 0 1280x1024x24' bash probe.sh 2>&1",
                 &output);
+    return output;
+}
+
+TEST_F(WindowProbeTest, PointerClickKeysAndCloseReachTheMachineAndTheScreenIsShownAtFourToThree) {
+    if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
+    // Window 960 x 720 shows 320 x 200 three times as wide and 3.6 times as
+    // high; window (300, 600) is screen pixel (100, 166).
+    std::string output = run_probe("", "import -window $window text.png\n"
+                                       "xdotool key --window $window x\n"
+                                       "sleep 0.5\n"
+                                       "xdotool mousemove --window $window 300 600\n"
+                                       "sleep 0.3\n"
+                                       "xdotool click 1\n"
+                                       "sleep 0.3\n"
+                                       "import -window $window window.png\n"
+                                       "xdotool key space\n"
+                                       // Full screen and back: the PC hears Alt, not Enter.
+                                       "xdotool key --window $window alt+Return\n"
+                                       "sleep 0.3\n"
+                                       "xdotool key --window $window alt+Return\n"
+                                       "sleep 0.3\n"
+                                       // 1000 x 700 fits the picture twice: 640 x 480
+                                       // from (180, 110); (380, 510) is (100, 166) again.
+                                       "xdotool windowsize $window 1000 700\n"
+                                       "sleep 0.5\n"
+                                       "xdotool mousemove --window $window 380 510 click 1\n"
+                                       "sleep 0.3\n"
+                                       "import -window $window resized.png\n");
     EXPECT_NE(output.find("status 0"), std::string::npos) << output;
     std::vector<uint8_t> seen = read_file("probe.out");
     std::vector<uint8_t> errors = read_file("probe.err");
@@ -131,3 +139,51 @@ TEST_F(WindowProbeTest, PointerClickKeysAndCloseReachTheMachineAndTheScreenIsSho
 }
 
 } // namespace
+
+// Each way of presenting (PIXOR_RENDERER) letterboxes the picture alike and
+// maps the pointer through the same letterbox, clamped outside it; the
+// accelerated one falls back to the software renderer here.
+TEST_F(WindowProbeTest, EveryPresenterLetterboxesAndMapsThePointerAlike) {
+    if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
+    for (std::string presenter : {"surface", "software"}) {
+        SCOPED_TRACE(presenter);
+        // 1000 x 700 fits the picture twice: 640 x 480 from (180, 110).
+        std::string output = run_probe("PIXOR_RENDERER=" + presenter,
+                                       "xdotool key --window $window x\n"
+                                       "sleep 0.5\n"
+                                       "xdotool windowsize $window 1000 700\n"
+                                       "sleep 0.5\n"
+                                       "xdotool mousemove --window $window 380 510 click 1\n"
+                                       "sleep 0.3\n"
+                                       "xdotool mousemove --window $window 10 690 click 1\n"
+                                       "sleep 0.3\n"
+                                       "import -window $window resized.png\n");
+        EXPECT_NE(output.find("status 0"), std::string::npos) << output;
+        std::vector<uint8_t> seen = read_file("probe.out");
+        std::vector<uint8_t> errors = read_file("probe.err");
+        EXPECT_EQ(std::string(seen.begin(), seen.end()),
+                  "PIXOR probe: press a key\nkey 120\nready\nscan 2d\nscan ad\nleft 100 166\nup\n"
+                  "left 0 199\nup\nclosed\n")
+            << std::string(errors.begin(), errors.end());
+        std::string size;
+        std::vector<std::string> pixels = window_pixels(
+            "resized.png", {{179, 300}, {180, 300}, {400, 109}, {400, 110}, {819, 589}, {820, 589}},
+            &size);
+        EXPECT_EQ(size, "1000 700");
+        EXPECT_EQ(pixels, (std::vector<std::string>{"0 0 0", "170 170 170", "0 0 0", "170 170 170",
+                                                    "85 85 85", "0 0 0"}));
+    }
+}
+
+TEST_F(WindowProbeTest, AnUnknownPresenterIsNamedAndTheRunFails) {
+    if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
+    std::string output;
+    int status = run_command("timeout 60 env PIXOR_RENDERER=gl xvfb-run -a " +
+                                 std::string(PIXOR_WINDOW_PROBE) + " --link none 2>&1 </dev/null",
+                             &output);
+    EXPECT_NE(status, 0) << output;
+    EXPECT_NE(output.find("PIXOR_RENDERER is \"gl\": it must be accelerated, software or surface"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("press a key"), std::string::npos) << output;
+}

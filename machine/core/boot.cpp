@@ -13,6 +13,7 @@
 #include "machine/pc/mouse_hardware.h"
 #include "machine/pc/parallel_port_chip.h"
 #include "machine/pc/pic.h"
+#include "machine/pc/pit.h"
 #include "machine/pc/processor.h"
 #include "machine/pc/vga.h"
 #include "machine/peers/printer.h"
@@ -58,6 +59,7 @@ bool machine_boot(MachineConfig new_config, std::string *error) {
     virtual_user_start(&config.keys, config.press_space_when_quiet, config.quiet_press_delay_ns,
                        config.peer.get());
     pic_reset();
+    pit_reset();
     processor_reset_vectors();
     bios_reset();
     printer_reset(config.printer_output);

@@ -17,13 +17,14 @@
 #include "machine/interrupts.h"
 #include "machine/pc/mouse_hardware.h"
 #include "machine/pc/pic.h"
+#include "machine/pc/pit.h"
 #include "machine/pc/processor.h"
 #include "machine/power.h"
 
 namespace {
 
 // 1193182 Hz / 65536: the timer's 18.2 Hz.
-constexpr uint64_t TIMER_PERIOD = 54925493;
+constexpr uint64_t TIMER_PERIOD = PIT_PERIOD_NS;
 // What one call of the mouse driver takes in virtual time.
 constexpr uint64_t MOUSE_CALL_TIME = 250'000;
 
@@ -160,9 +161,13 @@ struct EventSource {
     void (*act)(uint64_t now);
 };
 const EventSource SOURCES[] = {
-    {timer_time, timer_tick},          {scripted_key_time, press_scripted_key},
-    {quiet_key_time, press_quiet_key}, {held_space_time, press_held_space},
-    {script_time, script_act},         {peer_time, peer_act},
+    {timer_time, timer_tick},
+    {pit_wake_time, pit_wake},
+    {scripted_key_time, press_scripted_key},
+    {quiet_key_time, press_quiet_key},
+    {held_space_time, press_held_space},
+    {script_time, script_act},
+    {peer_time, peer_act},
 };
 const EventSource &PEER_SOURCE = SOURCES[std::size(SOURCES) - 1];
 
@@ -212,6 +217,11 @@ void pass_virtual_time(uint64_t duration) {
         which->act(virtual_now);
     }
     virtual_now = target;
+}
+
+// The program waits for an interrupt, a key or the mouse.
+void machine_program_idle() {
+    if (realtime) program_last_idle.store(host_now(), std::memory_order_relaxed);
 }
 
 void ring_device() {
@@ -355,10 +365,6 @@ uint64_t machine_time() {
 
 bool machine_realtime() {
     return running && realtime;
-}
-
-void machine_program_idle() {
-    if (realtime) program_last_idle.store(host_now(), std::memory_order_relaxed);
 }
 
 void machine_program_sleeping(bool sleeping) {

@@ -16,15 +16,6 @@
 
 namespace {
 
-int read_terminal_key() {
-    termios saved;
-    if (!terminal_raw_begin(&saved)) return -1;
-    unsigned char key = 0;
-    ssize_t got = read(STDIN_FILENO, &key, 1);
-    terminal_raw_end(saved);
-    return got == 1 ? key : -1;
-}
-
 // The window's keys, or the terminal's when standard input is one; the
 // thread sleeps between looks.
 int wait_window_key() {
@@ -61,7 +52,6 @@ int wait_window_key() {
 int machine_wait_console_key() {
     const MachineConfig &config = machine_config();
     if (config.window) return wait_window_key();
-    if (config.terminal_keys && isatty(STDIN_FILENO)) return read_terminal_key();
     // Keys come through the BIOS buffer, as long as a scripted key may come.
     while (!bios_key_ready()) {
         bool key_may_come =

@@ -31,8 +31,6 @@ struct MachineConfig {
     // scripted, and with a window.
     bool press_space_when_quiet = true;
     uint64_t quiet_press_delay_ns = 500'000'000;
-    // Console keys come from the terminal when standard input is one.
-    bool terminal_keys = false;
     // The printer's sheets as PNG files (machine/peers/printer.h) and the
     // port log (machine/instruments/port_log.h); "" for none.
     std::string printer_output;
@@ -46,6 +44,8 @@ struct MachineConfig {
     // say and closes the window after the last one.
     bool scripted = false;
     std::vector<ScriptStep> steps;
+    // The program's DOS environment (machine/environment.h), "NAME=VALUE".
+    std::vector<std::string> environment;
 };
 
 // Returns false, with the reason in *error, when the window cannot open.

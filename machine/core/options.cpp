@@ -15,7 +15,7 @@ namespace {
 
 const char USAGE[] =
     "usage: pixor [--headless] [--realtime] [--square-pixels] [--fullscreen]\n"
-    "             [--link PEER] [--script FILE]\n"
+    "             [--link PEER] [--answers fixed|printer] [--script FILE]\n"
     "  Without --headless PIXOR runs in real time in a window (Alt+Enter: full\n"
     "  screen; closing the window ends the run as QUIT does); with no display\n"
     "  it runs headless. --headless runs in virtual time with no window, or in\n"
@@ -24,9 +24,18 @@ const char USAGE[] =
     "  PEER: gameboy[:OPTION=VALUE,...]  a simulated Game Boy (the default)\n"
     "          picture=FILE  tiles to print (default: a built-in test picture)\n"
     "          prints=N clock=HZ gap=US drop=PULSE extra=PULSE\n"
+    "          compress=1    run-length coded bands, as some games send them\n"
+    "          wait=done     after the print, poll the status until done (at most\n"
+    "                        polls=N times, default 1000), as some games do\n"
+    "          checksum=N    the N-th data packet's checksum wrong once, resent on\n"
+    "                        an answer with bit 0\n"
     "        exec:COMMAND  an external program speaking the link protocol\n"
     "        parport[:DEVICE][,irq]  a real cable on a parallel port (default\n"
     "                      /dev/parport0), in real time; irq: wake on the port's IRQ\n"
+    "        bgb[:HOST:PORT]  an emulator's TCP link (Link > Listen there; default\n"
+    "                      127.0.0.1:8765), in real time\n"
+    "        bgb:listen[:PORT]  wait on 127.0.0.1:PORT (default 8765) for an emulator\n"
+    "                      or another PIXOR to connect (Link > Connect there)\n"
     "        none          nothing on the cable\n"
     "  FILE: the user's steps, one a line ('#' starts a comment):\n"
     "        move X Y               pointer to screen pixel X 0-319, Y 0-199\n"
@@ -41,6 +50,10 @@ const char USAGE[] =
     "        quit                   close the window\n"
     "        Steps come 10 ms of machine time apart; a mouse driver call takes\n"
     "        0.25 ms in virtual time. A script that ends closes the window.\n"
+    "  --answers fixed|printer  how PIXOR answers the Game Boy: fixed (the default)\n"
+    "                         0x81 0x00 to initialise, status and print, nothing to\n"
+    "                         data; printer: every packet as a Game Boy Printer does\n"
+    "                         (status bits, busy then done after a print, checksums)\n"
     "  --printer-output FILE  each sheet of the printer on the cable as a PNG:\n"
     "                         FILE-1.png, FILE-2.png, ... for FILE.png\n"
     "  --port-log FILE        every data register write, 'VALUE COUNT' per run\n";
@@ -72,6 +85,7 @@ int machine_start(int argc, char **argv) {
     MachineConfig config;
     std::string link = "gameboy";
     std::string script;
+    std::string answers = "fixed";
     bool headless = false;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
@@ -92,6 +106,9 @@ int machine_start(int argc, char **argv) {
             if (!value(&link)) return fail("--link needs a value");
         } else if (option.rfind("--link=", 0) == 0) {
             link = option.substr(7);
+        } else if (option == "--answers") {
+            if (!value(&answers) || (answers != "fixed" && answers != "printer"))
+                return fail("--answers needs fixed or printer");
         } else if (option == "--script") {
             if (!value(&script)) return fail("--script needs a file");
         } else if (option == "--printer-output" || option == "--port-log") {
@@ -104,13 +121,16 @@ int machine_start(int argc, char **argv) {
             return fail("unknown option '" + option + "' (see pixor --help)");
         }
     }
+    if (answers == "printer") config.environment.push_back("PIXOR_ANSWERS=PRINTER");
     std::string error;
     size_t colon = link.find(':');
     const PeerDriver *driver = find_peer_driver(link.substr(0, colon));
     if (driver == nullptr || (driver->needs_settings && colon == std::string::npos) ||
         (driver == &NO_PEER_DRIVER && colon != std::string::npos))
-        return fail("unknown --link value '" + link +
-                    "' (gameboy, exec:COMMAND, parport[:DEVICE] or none)");
+        return fail(
+            "unknown --link value '" + link +
+            "' (gameboy, exec:COMMAND, parport[:DEVICE], bgb[:HOST:PORT], bgb:listen[:PORT] "
+            "or none)");
     if (driver->needs_realtime) config.realtime = true;
     if (driver != &NO_PEER_DRIVER) {
         std::string settings = colon == std::string::npos ? "" : link.substr(colon + 1);

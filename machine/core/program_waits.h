@@ -2,8 +2,6 @@
 // a program that waits has done all it had to do.
 #pragma once
 
-// The program waits for an interrupt, a key or the mouse.
-void machine_program_idle();
 // Every mouse driver call: a little machine time passes in virtual time.
 void machine_mouse_call(bool reads_position);
 // The program's thread sleeps on purpose (in the mouse driver or a key

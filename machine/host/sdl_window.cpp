@@ -4,8 +4,10 @@
 // mouse's reports and the keyboard's scan codes.
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -16,6 +18,7 @@
 #include "machine/keyboard.h"
 #include "machine/pc/bios.h"
 #include "machine/pc/mouse_hardware.h"
+#include "machine/pc/scan_codes.h"
 #include "machine/pc/scanout.h"
 #include "machine/video.h"
 
@@ -31,116 +34,78 @@ std::condition_variable open_done;
 enum class OpenState { Pending, Open, Failed } open_state;
 std::string open_error;
 DisplayOptions display_options;
+std::atomic<uint64_t> frames_shown{0};
 
-// Set-1 make codes of the host's keys; arrows and the block above them
-// give the keypad's codes, without the E0 prefix.
+// Set-1 make codes of the host's keys (machine/pc/scan_codes.h).
 uint8_t scan_code_of(SDL_Scancode key) {
-    if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_9) return uint8_t(0x02 + key - SDL_SCANCODE_1);
+    if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_9)
+        return scan_code_of_character(char('1' + (key - SDL_SCANCODE_1)));
+    if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z)
+        return scan_code_of_character(char('a' + (key - SDL_SCANCODE_A)));
     if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10)
-        return uint8_t(0x3B + key - SDL_SCANCODE_F1);
-    if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) {
-        static const uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                            0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                            0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-        return letters[key - SDL_SCANCODE_A];
-    }
-    switch (key) {
-    case SDL_SCANCODE_0:
-        return 0x0B;
-    case SDL_SCANCODE_ESCAPE:
-        return 0x01;
-    case SDL_SCANCODE_MINUS:
-        return 0x0C;
-    case SDL_SCANCODE_EQUALS:
-        return 0x0D;
-    case SDL_SCANCODE_BACKSPACE:
-        return 0x0E;
-    case SDL_SCANCODE_TAB:
-        return 0x0F;
-    case SDL_SCANCODE_LEFTBRACKET:
-        return 0x1A;
-    case SDL_SCANCODE_RIGHTBRACKET:
-        return 0x1B;
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER:
-        return 0x1C;
-    case SDL_SCANCODE_LCTRL:
-    case SDL_SCANCODE_RCTRL:
-        return 0x1D;
-    case SDL_SCANCODE_SEMICOLON:
-        return 0x27;
-    case SDL_SCANCODE_APOSTROPHE:
-        return 0x28;
-    case SDL_SCANCODE_GRAVE:
-        return 0x29;
-    case SDL_SCANCODE_LSHIFT:
-        return 0x2A;
-    case SDL_SCANCODE_BACKSLASH:
-        return 0x2B;
-    case SDL_SCANCODE_COMMA:
-        return 0x33;
-    case SDL_SCANCODE_PERIOD:
-        return 0x34;
-    case SDL_SCANCODE_SLASH:
-        return 0x35;
-    case SDL_SCANCODE_RSHIFT:
-        return 0x36;
-    case SDL_SCANCODE_KP_MULTIPLY:
-        return 0x37;
-    case SDL_SCANCODE_LALT:
-    case SDL_SCANCODE_RALT:
-        return 0x38;
-    case SDL_SCANCODE_SPACE:
-        return SCAN_SPACE;
-    case SDL_SCANCODE_CAPSLOCK:
-        return 0x3A;
-    case SDL_SCANCODE_NUMLOCKCLEAR:
-        return 0x45;
-    case SDL_SCANCODE_SCROLLLOCK:
-        return 0x46;
-    case SDL_SCANCODE_HOME:
-    case SDL_SCANCODE_KP_7:
-        return 0x47;
-    case SDL_SCANCODE_UP:
-    case SDL_SCANCODE_KP_8:
-        return 0x48;
-    case SDL_SCANCODE_PAGEUP:
-    case SDL_SCANCODE_KP_9:
-        return 0x49;
-    case SDL_SCANCODE_KP_MINUS:
-        return 0x4A;
-    case SDL_SCANCODE_LEFT:
-    case SDL_SCANCODE_KP_4:
-        return 0x4B;
-    case SDL_SCANCODE_KP_5:
-        return 0x4C;
-    case SDL_SCANCODE_RIGHT:
-    case SDL_SCANCODE_KP_6:
-        return 0x4D;
-    case SDL_SCANCODE_KP_PLUS:
-        return 0x4E;
-    case SDL_SCANCODE_END:
-    case SDL_SCANCODE_KP_1:
-        return 0x4F;
-    case SDL_SCANCODE_DOWN:
-    case SDL_SCANCODE_KP_2:
-        return 0x50;
-    case SDL_SCANCODE_PAGEDOWN:
-    case SDL_SCANCODE_KP_3:
-        return 0x51;
-    case SDL_SCANCODE_INSERT:
-    case SDL_SCANCODE_KP_0:
-        return 0x52;
-    case SDL_SCANCODE_DELETE:
-    case SDL_SCANCODE_KP_PERIOD:
-        return 0x53;
-    case SDL_SCANCODE_F11:
-        return 0x57;
-    case SDL_SCANCODE_F12:
-        return 0x58;
-    default:
-        return 0;
-    }
+        return uint8_t(SC_F1 + (key - SDL_SCANCODE_F1));
+    struct HostKey {
+        SDL_Scancode host;
+        uint8_t code;
+    };
+    static const HostKey KEYS[] = {
+        {SDL_SCANCODE_0, scan_code_of_character('0')},
+        {SDL_SCANCODE_ESCAPE, SC_ESC},
+        {SDL_SCANCODE_MINUS, SC_MINUS},
+        {SDL_SCANCODE_EQUALS, SC_EQUALS},
+        {SDL_SCANCODE_BACKSPACE, SC_BACKSPACE},
+        {SDL_SCANCODE_TAB, SC_TAB},
+        {SDL_SCANCODE_LEFTBRACKET, SC_LEFT_BRACKET},
+        {SDL_SCANCODE_RIGHTBRACKET, SC_RIGHT_BRACKET},
+        {SDL_SCANCODE_RETURN, SC_ENTER},
+        {SDL_SCANCODE_KP_ENTER, SC_ENTER},
+        {SDL_SCANCODE_LCTRL, SC_CTRL},
+        {SDL_SCANCODE_RCTRL, SC_CTRL},
+        {SDL_SCANCODE_SEMICOLON, SC_SEMICOLON},
+        {SDL_SCANCODE_APOSTROPHE, SC_APOSTROPHE},
+        {SDL_SCANCODE_GRAVE, SC_GRAVE},
+        {SDL_SCANCODE_LSHIFT, SC_LEFT_SHIFT},
+        {SDL_SCANCODE_BACKSLASH, SC_BACKSLASH},
+        {SDL_SCANCODE_COMMA, SC_COMMA},
+        {SDL_SCANCODE_PERIOD, SC_PERIOD},
+        {SDL_SCANCODE_SLASH, SC_SLASH},
+        {SDL_SCANCODE_RSHIFT, SC_RIGHT_SHIFT},
+        {SDL_SCANCODE_KP_MULTIPLY, SC_KEYPAD_STAR},
+        {SDL_SCANCODE_LALT, SC_ALT},
+        {SDL_SCANCODE_RALT, SC_ALT},
+        {SDL_SCANCODE_SPACE, SC_SPACE},
+        {SDL_SCANCODE_CAPSLOCK, SC_CAPS_LOCK},
+        {SDL_SCANCODE_NUMLOCKCLEAR, SC_NUM_LOCK},
+        {SDL_SCANCODE_SCROLLLOCK, SC_SCROLL_LOCK},
+        {SDL_SCANCODE_HOME, SC_HOME},
+        {SDL_SCANCODE_KP_7, SC_HOME},
+        {SDL_SCANCODE_UP, SC_UP},
+        {SDL_SCANCODE_KP_8, SC_UP},
+        {SDL_SCANCODE_PAGEUP, SC_PAGE_UP},
+        {SDL_SCANCODE_KP_9, SC_PAGE_UP},
+        {SDL_SCANCODE_KP_MINUS, SC_KEYPAD_MINUS},
+        {SDL_SCANCODE_LEFT, SC_LEFT},
+        {SDL_SCANCODE_KP_4, SC_LEFT},
+        {SDL_SCANCODE_KP_5, SC_KEYPAD_5},
+        {SDL_SCANCODE_RIGHT, SC_RIGHT},
+        {SDL_SCANCODE_KP_6, SC_RIGHT},
+        {SDL_SCANCODE_KP_PLUS, SC_KEYPAD_PLUS},
+        {SDL_SCANCODE_END, SC_END},
+        {SDL_SCANCODE_KP_1, SC_END},
+        {SDL_SCANCODE_DOWN, SC_DOWN},
+        {SDL_SCANCODE_KP_2, SC_DOWN},
+        {SDL_SCANCODE_PAGEDOWN, SC_PAGE_DOWN},
+        {SDL_SCANCODE_KP_3, SC_PAGE_DOWN},
+        {SDL_SCANCODE_INSERT, SC_INSERT},
+        {SDL_SCANCODE_KP_0, SC_INSERT},
+        {SDL_SCANCODE_DELETE, SC_DELETE},
+        {SDL_SCANCODE_KP_PERIOD, SC_DELETE},
+        {SDL_SCANCODE_F11, SC_F11},
+        {SDL_SCANCODE_F12, SC_F12},
+    };
+    for (const HostKey &entry : KEYS)
+        if (entry.host == key) return entry.code;
+    return 0;
 }
 
 bool same_screen(const Scanout &a, const Scanout &b) {
@@ -157,6 +122,71 @@ bool same_screen(const Scanout &a, const Scanout &b) {
     return std::memcmp(a.text, b.text, sizeof a.text) == 0;
 }
 
+// How a frame reaches the window. The window surface, scaled here, is the
+// default: it needs no GL driver, which under a software GL costs the
+// first frame and most of the memory (see "The window's cost" in the
+// README). PIXOR_RENDERER chooses another.
+enum class Presenter { Accelerated, Software, Surface };
+
+bool presenter_from_environment(Presenter *presenter, std::string *error) {
+    const char *name = std::getenv("PIXOR_RENDERER");
+    if (name == nullptr || *name == '\0' || std::strcmp(name, "surface") == 0)
+        *presenter = Presenter::Surface;
+    else if (std::strcmp(name, "accelerated") == 0)
+        *presenter = Presenter::Accelerated;
+    else if (std::strcmp(name, "software") == 0)
+        *presenter = Presenter::Software;
+    else {
+        *error = std::string("PIXOR_RENDERER is \"") + name +
+                 "\": it must be accelerated, software or surface";
+        return false;
+    }
+    return true;
+}
+
+// Where a picture shown `width` x `height` lands in an output of the given
+// size: the largest whole multiple that fits, at least one, centred.
+SDL_Rect letterbox(int output_width, int output_height, int width, int height) {
+    int scale = std::max(1, std::min(output_width / width, output_height / height));
+    SDL_Rect rect;
+    rect.w = width * scale;
+    rect.h = height * scale;
+    rect.x = (output_width - rect.w) / 2;
+    rect.y = (output_height - rect.h) / 2;
+    return rect;
+}
+
+// The frame into `to` on a 32-bit 0x00RRGGBB surface, nearest pixel taken
+// at each target pixel's centre: columns repeat a whole number of times,
+// rows as many times as 4:3 asks. A row repeating the one above is copied.
+void draw_scaled(const Frame &frame, SDL_Surface *surface, const SDL_Rect &to) {
+    int scale = to.w / frame.width;
+    int x0 = std::max(0, to.x), x1 = std::min(surface->w, to.x + to.w);
+    int y0 = std::max(0, to.y), y1 = std::min(surface->h, to.y + to.h);
+    if (x0 >= x1) return;
+    auto *pixels = static_cast<uint8_t *>(surface->pixels);
+    const uint32_t *above = nullptr;
+    int above_row = -1;
+    for (int y = y0; y < y1; ++y) {
+        auto *target = reinterpret_cast<uint32_t *>(pixels + ptrdiff_t(y) * surface->pitch);
+        int row = int((int64_t(2 * (y - to.y) + 1) * frame.height) / (2 * int64_t(to.h)));
+        if (row == above_row) {
+            std::memcpy(target + x0, above + x0, size_t(x1 - x0) * 4);
+        } else {
+            const uint32_t *source = frame.pixels.data() + ptrdiff_t(row) * frame.width;
+            int column = (x0 - to.x) / scale;
+            int run = scale - (x0 - to.x) % scale;
+            for (int x = x0; x < x1; ++column, run = scale) {
+                int end = std::min(x1, x + run);
+                std::fill(target + x, target + end, source[column]);
+                x = end;
+            }
+        }
+        above = target;
+        above_row = row;
+    }
+}
+
 class Monitor {
   public:
     bool open(std::string *error);
@@ -167,12 +197,17 @@ class Monitor {
     void handle(const SDL_Event &event);
     void report_pointer();
     void show(const Frame &frame);
+    void present_surface(const Frame &frame);
+    void present_renderer(const Frame &frame);
     void set_logical_size(int width, int height);
+    void output_size(int *width, int *height);
 
+    Presenter presenter = Presenter::Surface;
     SDL_Window *window = nullptr;
     SDL_Renderer *renderer = nullptr;
     SDL_Texture *graphics = nullptr;
     SDL_Texture *text = nullptr;
+    // The frame as shown: its width, and its height at 4:3 or unstretched.
     int logical_width = 0;
     int logical_height = 0;
     bool redraw = true;
@@ -180,10 +215,14 @@ class Monitor {
 };
 
 bool Monitor::open(std::string *error) {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (!presenter_from_environment(&presenter, error)) return false;
     // The first click into the window is a click, as on the PC.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The window surface (ours, or the software renderer's) is a plain
+    // X image, not a GL texture behind SDL's back.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = SDL_GetError();
         return false;
@@ -193,7 +232,22 @@ bool Monitor::open(std::string *error) {
     if (display_options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow("PIXOR", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, height,
                               flags);
-    if (window != nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
+    if (window == nullptr) {
+        *error = SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window, 320, display_options.square_pixels ? 200 : 240);
+    SDL_ShowCursor(SDL_DISABLE);
+    if (presenter == Presenter::Surface) {
+        if (SDL_GetWindowSurface(window) == nullptr) {
+            *error = SDL_GetError();
+            return false;
+        }
+        return true;
+    }
+    if (presenter == Presenter::Accelerated)
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer != nullptr) {
         graphics = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                      320, 200);
@@ -204,9 +258,6 @@ bool Monitor::open(std::string *error) {
         *error = SDL_GetError();
         return false;
     }
-    SDL_SetWindowMinimumSize(window, 320, display_options.square_pixels ? 200 : 240);
-    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
-    SDL_ShowCursor(SDL_DISABLE);
     return true;
 }
 
@@ -225,29 +276,76 @@ void Monitor::set_logical_size(int width, int height) {
     if (width == logical_width && shown_height == logical_height) return;
     logical_width = width;
     logical_height = shown_height;
-    SDL_RenderSetLogicalSize(renderer, width, shown_height);
     SDL_SetWindowMinimumSize(window, 320, display_options.square_pixels ? 200 : 240);
     report_pointer();
+}
+
+// The window's size in its own pixels, which the letterbox is laid out in.
+void Monitor::output_size(int *width, int *height) {
+    if (renderer != nullptr)
+        SDL_GetRendererOutputSize(renderer, width, height);
+    else
+        SDL_GetWindowSizeInPixels(window, width, height);
 }
 
 // The mouse counts in 640 x 200 over the picture, whatever the window's size.
 void Monitor::report_pointer() {
     if (logical_width == 0) return;
-    int window_x, window_y;
+    int window_x, window_y, window_width, window_height, width, height;
     SDL_GetMouseState(&window_x, &window_y);
-    float x, y;
-    SDL_RenderWindowToLogical(renderer, window_x, window_y, &x, &y);
-    mouse_host_move(int(x * 640 / float(logical_width)), int(y * 200 / float(logical_height)));
+    SDL_GetWindowSize(window, &window_width, &window_height);
+    output_size(&width, &height);
+    if (window_width <= 0 || window_height <= 0) return;
+    int x = window_x * width / window_width, y = window_y * height / window_height;
+    SDL_Rect picture = letterbox(width, height, logical_width, logical_height);
+    mouse_host_move((x - picture.x) * 640 / picture.w, (y - picture.y) * 200 / picture.h);
 }
 
 void Monitor::show(const Frame &frame) {
-    SDL_Texture *texture = frame.width == 320 ? graphics : text;
     set_logical_size(frame.width, frame.height);
+    if (presenter == Presenter::Surface)
+        present_surface(frame);
+    else
+        present_renderer(frame);
+    frames_shown.fetch_add(1);
+}
+
+void Monitor::present_renderer(const Frame &frame) {
+    SDL_Texture *texture = frame.width == 320 ? graphics : text;
     SDL_UpdateTexture(texture, nullptr, frame.pixels.data(), frame.width * 4);
+    int width, height;
+    output_size(&width, &height);
+    SDL_Rect picture = letterbox(width, height, logical_width, logical_height);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderCopy(renderer, texture, nullptr, &picture);
     SDL_RenderPresent(renderer);
+}
+
+void Monitor::present_surface(const Frame &frame) {
+    // Valid until the window's size changes; then SDL makes a new one.
+    SDL_Surface *surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr) return;
+    SDL_Rect picture = letterbox(surface->w, surface->h, logical_width, logical_height);
+    int right = picture.x + picture.w, bottom = picture.y + picture.h;
+    const SDL_Rect bars[4] = {{0, 0, surface->w, picture.y},
+                              {0, bottom, surface->w, surface->h - bottom},
+                              {0, picture.y, picture.x, picture.h},
+                              {right, picture.y, surface->w - right, picture.h}};
+    SDL_FillRects(surface, bars, 4, SDL_MapRGB(surface->format, 0, 0, 0));
+    Uint32 format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        draw_scaled(frame, surface, picture);
+    } else {
+        // Another layout of pixels: SDL converts while it scales.
+        SDL_Surface *source = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint32_t *>(frame.pixels.data()), frame.width, frame.height, 32,
+            frame.width * 4, SDL_PIXELFORMAT_RGB888);
+        if (source == nullptr) return;
+        SDL_BlitScaled(source, nullptr, surface, &picture);
+        SDL_FreeSurface(source);
+    }
+    SDL_UpdateWindowSurface(window);
 }
 
 void Monitor::handle(const SDL_Event &event) {
@@ -365,6 +463,10 @@ bool display_open(const DisplayOptions &options, std::string *error) {
     lock.unlock();
     display_thread.join();
     return false;
+}
+
+uint64_t display_frames_shown() {
+    return frames_shown.load();
 }
 
 void display_close() {

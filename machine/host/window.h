@@ -3,6 +3,7 @@
 // machine's. Returns false with the reason when no window can be opened.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct DisplayOptions {
@@ -11,3 +12,5 @@ struct DisplayOptions {
 };
 bool display_open(const DisplayOptions &options, std::string *error);
 void display_close();
+// Frames the window has presented since the process started.
+uint64_t display_frames_shown();

@@ -12,26 +12,11 @@
 #include "machine/keyboard.h"
 #include "machine/pc/bios.h"
 #include "machine/pc/mouse_hardware.h"
+#include "machine/pc/scan_codes.h"
 #include "machine/pc/scanout.h"
 #include "machine/peers/link_peer.h"
 
 namespace {
-
-struct KeyName {
-    const char *name;
-    uint8_t code;
-};
-
-const KeyName KEY_NAMES[] = {
-    {"esc", 0x01},    {"backspace", 0x0E}, {"tab", 0x0F},    {"enter", 0x1C},
-    {"ctrl", 0x1D},   {"shift", 0x2A},     {"alt", 0x38},    {"space", SCAN_SPACE},
-    {"f1", 0x3B},     {"f2", 0x3C},        {"f3", 0x3D},     {"f4", 0x3E},
-    {"f5", 0x3F},     {"f6", 0x40},        {"f7", 0x41},     {"f8", 0x42},
-    {"f9", 0x43},     {"f10", 0x44},       {"up", 0x48},     {"left", 0x4B},
-    {"right", 0x4D},  {"down", 0x50},      {"home", 0x47},   {"end", 0x4F},
-    {"pageup", 0x49}, {"pagedown", 0x51},  {"insert", 0x52}, {"delete", 0x53},
-    {"minus", 0x0C},  {"equals", 0x0D},
-};
 
 bool parse_integer(const std::string &text, long long *value) {
     if (text.empty()) return false;
@@ -161,18 +146,9 @@ void finish() {
 } // namespace
 
 uint8_t script_key_code(const std::string &name) {
-    if (name.size() == 1) {
-        static const char digits[] = "1234567890";
-        static const char rows[3][11] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-        static const uint8_t row_start[3] = {0x10, 0x1E, 0x2C};
-        for (int i = 0; i < 10; ++i)
-            if (name[0] == digits[i]) return uint8_t(0x02 + i);
-        for (int row = 0; row < 3; ++row)
-            for (int i = 0; rows[row][i] != '\0'; ++i)
-                if (name[0] == rows[row][i]) return uint8_t(row_start[row] + i);
-    }
-    for (const KeyName &key : KEY_NAMES)
-        if (name == key.name) return key.code;
+    if (name.size() == 1)
+        if (uint8_t code = scan_code_of_character(name[0])) return code;
+    if (uint8_t code = scan_code_named(name)) return code;
     if (name.rfind("0x", 0) == 0 && name.size() > 2) {
         char *end = nullptr;
         long code = std::strtol(name.c_str() + 2, &end, 16);

@@ -7,6 +7,7 @@
 #include "machine/keyboard.h"
 #include "machine/pc/bios.h"
 #include "machine/pc/pic.h"
+#include "machine/pc/scan_codes.h"
 
 namespace {
 
@@ -20,23 +21,15 @@ std::atomic<int> key_head{0};
 std::atomic<int> key_tail{0};
 
 uint8_t ascii_of(uint8_t scan_code) {
-    static const char row_q[] = "qwertyuiop";
-    static const char row_a[] = "asdfghjkl";
-    static const char row_z[] = "zxcvbnm";
-    if (scan_code >= 0x02 && scan_code <= 0x0A) return uint8_t('1' + scan_code - 0x02);
-    if (scan_code == 0x0B) return '0';
-    if (scan_code >= 0x10 && scan_code <= 0x19) return uint8_t(row_q[scan_code - 0x10]);
-    if (scan_code >= 0x1E && scan_code <= 0x26) return uint8_t(row_a[scan_code - 0x1E]);
-    if (scan_code >= 0x2C && scan_code <= 0x32) return uint8_t(row_z[scan_code - 0x2C]);
     switch (scan_code) {
-    case 0x01:
+    case SC_ESC:
         return 0x1B;
-    case 0x1C:
+    case SC_ENTER:
         return '\r';
-    case SCAN_SPACE:
+    case SC_SPACE:
         return ' ';
     default:
-        return 0;
+        return uint8_t(character_of_scan_code(scan_code));
     }
 }
 

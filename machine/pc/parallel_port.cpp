@@ -86,7 +86,7 @@ void parallel_port_write(uint16_t port, uint8_t value) {
 }
 
 bool wire_printer_level() {
-    return (data_register.load() & 1) != 0;
+    return (data_register.load() & LPT_DATA_PIN2) != 0;
 }
 
 bool wire_listening() {
@@ -101,7 +101,7 @@ void wire_clock_pulse(bool level) {
 }
 
 bool wire_ack_interrupt() {
-    bool merged = (pic_read(PIC_COMMAND_PORT) & 0x80) != 0;
+    bool merged = (pic_read(PIC_COMMAND_PORT) & PIC_IRQ7_BIT) != 0;
     raise_irq(7);
     return merged;
 }

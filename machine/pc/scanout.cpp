@@ -1,14 +1,11 @@
 // The scan-out: what the monitor shows of the VGA's state, the mouse
 // pointer laid over it, and screenshots of it as PNG files.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "machine/console.h"
+#include "machine/host/png_file.h"
 #include "machine/pc/font.h"
 #include "machine/pc/mouse_hardware.h"
 #include "machine/pc/scanout.h"
@@ -85,40 +82,6 @@ void render_text(const Scanout &scanout, Frame *frame) {
         }
 }
 
-// libpng reports errors by a long jump; nothing here needs unwinding.
-bool encode_png(FILE *stream, const Frame &frame, std::string *error) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr) {
-        png_destroy_write_struct(&png, &info);
-        *error = "out of memory";
-        return false;
-    }
-    std::vector<png_byte> row(size_t(frame.width) * 3);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        *error = "PNG encoding failed";
-        return false;
-    }
-    png_init_io(png, stream);
-    png_set_IHDR(png, info, png_uint_32(frame.width), png_uint_32(frame.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < frame.height; ++y) {
-        for (int x = 0; x < frame.width; ++x) {
-            uint32_t pixel = frame.pixels[size_t(y * frame.width + x)];
-            row[size_t(3 * x)] = png_byte(pixel >> 16);
-            row[size_t(3 * x + 1)] = png_byte(pixel >> 8);
-            row[size_t(3 * x + 2)] = png_byte(pixel);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 } // namespace
 
 void scanout_capture(Scanout *scanout) {
@@ -136,45 +99,26 @@ void scanout_render(const Scanout &scanout, Frame *frame) {
         render_text(scanout, frame);
 }
 
-bool write_png(const std::string &path, const Frame &frame, std::string *error) {
-    // Written beside the old file and renamed over it: a reader never
-    // sees half a screenshot.
-    std::string temp = path + ".XXXXXX";
-    int descriptor = mkstemp(temp.data());
-    if (descriptor < 0) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
-    FILE *stream = fdopen(descriptor, "wb");
-    if (stream == nullptr) {
-        *error = std::strerror(errno);
-        close(descriptor);
-        unlink(temp.c_str());
-        return false;
-    }
-    bool encoded = encode_png(stream, frame, error);
-    bool flushed = std::fflush(stream) == 0 && !std::ferror(stream);
-    if (encoded && !flushed) *error = std::strerror(errno);
-    if (std::fclose(stream) != 0 && encoded && flushed) {
-        *error = std::strerror(errno);
-        flushed = false;
-    }
-    if (encoded && flushed && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    if (encoded && flushed) *error = std::strerror(errno);
-    unlink(temp.c_str());
-    return false;
-}
-
 bool save_screenshot(const std::string &path) {
     auto scanout = std::make_unique<Scanout>();
     scanout_capture(scanout.get());
     Frame frame;
     scanout_render(*scanout, &frame);
-    std::string error;
-    if (write_png(path, frame, &error)) return true;
-    console_error("pixor: cannot write screenshot %s: %s\n", path.c_str(), error.c_str());
+    std::vector<uint8_t> rgb(frame.pixels.size() * 3);
+    std::vector<const uint8_t *> rows(size_t(frame.height));
+    for (size_t i = 0; i < frame.pixels.size(); ++i) {
+        rgb[3 * i] = uint8_t(frame.pixels[i] >> 16);
+        rgb[3 * i + 1] = uint8_t(frame.pixels[i] >> 8);
+        rgb[3 * i + 2] = uint8_t(frame.pixels[i]);
+    }
+    for (size_t y = 0; y < rows.size(); ++y) rows[y] = rgb.data() + y * size_t(frame.width) * 3;
+    PngImage image;
+    image.kind = PngKind::rgb;
+    image.width = frame.width;
+    image.height = frame.height;
+    image.rows = rows.data();
+    std::string reason;
+    if (write_png_file(path.c_str(), image, &reason)) return true;
+    console_error("pixor: screenshot not written: %s\n", reason.c_str());
     return false;
 }

@@ -45,7 +45,6 @@ struct Frame {
 // The machine's screen now: video memory, DAC, text and the pointer.
 void scanout_capture(Scanout *scanout);
 void scanout_render(const Scanout &scanout, Frame *frame);
-// Writes the frame as an 8-bit RGB PNG, replacing the file whole.
-bool write_png(const std::string &path, const Frame &frame, std::string *error);
-// capture + render + write_png; errors go to the console's error stream.
+// capture + render, written as an 8-bit RGB PNG replacing the file whole;
+// errors go to the console's error stream.
 bool save_screenshot(const std::string &path);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -12,28 +13,88 @@
 namespace {
 
 constexpr size_t DATA_CHUNK = 640;
+constexpr uint8_t STATUS_BUSY = 0x02;
+constexpr uint8_t STATUS_DONE = 0x04;
+constexpr uint8_t STATUS_CHECKSUM_ERROR = 0x01;
 
-void append_packet(std::vector<uint8_t> *bytes, std::vector<PacketSpan> *packets, uint8_t command,
-                   const uint8_t *data, size_t length) {
-    size_t first = bytes->size();
+std::vector<uint8_t> make_packet(uint8_t command, uint8_t flag, const uint8_t *data, size_t length,
+                                 bool corrupt = false) {
+    std::vector<uint8_t> bytes;
     uint16_t sum = 0;
     auto add = [&](uint8_t byte, bool summed) {
-        bytes->push_back(byte);
+        bytes.push_back(byte);
         if (summed) sum = uint16_t(sum + byte);
     };
     add(0x88, false);
     add(0x33, false);
     add(command, true);
-    add(0x00, true); // not compressed
+    add(flag, true);
     add(uint8_t(length & 0xFF), true);
     add(uint8_t(length >> 8), true);
     for (size_t i = 0; i < length; ++i) add(data[i], true);
-    uint16_t checksum = sum;
+    uint16_t checksum = corrupt ? uint16_t(sum ^ 0x5A5A) : sum;
     add(uint8_t(checksum & 0xFF), false);
     add(uint8_t(checksum >> 8), false);
     add(0x00, false);
     add(0x00, false);
-    if (packets != nullptr) packets->push_back({first, bytes->size() - first, command});
+    return bytes;
+}
+
+// Run-length coding as games do it: a run of three or more equal bytes
+// (up to 129) is 0x80 + length - 2 and the byte; other bytes go as
+// literals, up to 128 after a control byte of their count less one.
+std::vector<uint8_t> run_length_code(const uint8_t *data, size_t length) {
+    std::vector<uint8_t> coded;
+    size_t literal_start = 0;
+    auto flush_literals = [&](size_t end) {
+        while (literal_start < end) {
+            size_t count = std::min<size_t>(128, end - literal_start);
+            coded.push_back(uint8_t(count - 1));
+            coded.insert(coded.end(), data + literal_start, data + literal_start + count);
+            literal_start += count;
+        }
+    };
+    size_t i = 0;
+    while (i < length) {
+        size_t run = 1;
+        while (i + run < length && run < 129 && data[i + run] == data[i]) ++run;
+        if (run < 3) {
+            i += run;
+            continue;
+        }
+        flush_literals(i);
+        coded.push_back(uint8_t(0x80 + run - 2));
+        coded.push_back(data[i]);
+        i += run;
+        literal_start = i;
+    }
+    flush_literals(length);
+    return coded;
+}
+
+// One print's packets; the data packet numbered `corrupt` (from 1) with a
+// wrong checksum.
+std::vector<std::vector<uint8_t>> print_packets(const GameBoyOptions &options, int corrupt) {
+    std::vector<std::vector<uint8_t>> packets;
+    packets.push_back(make_packet(0x01, 0, nullptr, 0));
+    packets.push_back(make_packet(0x0F, 0, nullptr, 0));
+    int data_packets = 0;
+    for (size_t offset = 0; offset < options.picture.size(); offset += DATA_CHUNK) {
+        size_t length = std::min(DATA_CHUNK, options.picture.size() - offset);
+        const uint8_t *band = options.picture.data() + offset;
+        bool wrong = ++data_packets == corrupt;
+        std::vector<uint8_t> coded;
+        if (options.compress) coded = run_length_code(band, length);
+        if (options.compress && coded.size() < length)
+            packets.push_back(make_packet(0x04, 1, coded.data(), coded.size(), wrong));
+        else
+            packets.push_back(make_packet(0x04, 0, band, length, wrong));
+        packets.push_back(make_packet(0x0F, 0, nullptr, 0));
+    }
+    packets.push_back(make_packet(0x04, 0, nullptr, 0, ++data_packets == corrupt));
+    const uint8_t print[4] = {1, options.margins, options.palette, options.exposure};
+    packets.push_back(make_packet(0x02, 0, print, 4));
+    return packets;
 }
 
 } // namespace
@@ -59,21 +120,14 @@ std::vector<uint8_t> gameboy_test_picture() {
 std::vector<uint8_t> gameboy_print_bytes(const GameBoyOptions &options,
                                          std::vector<PacketSpan> *packets) {
     std::vector<uint8_t> bytes;
-    append_packet(&bytes, packets, 0x01, nullptr, 0);
-    append_packet(&bytes, packets, 0x0F, nullptr, 0);
-    for (size_t offset = 0; offset < options.picture.size(); offset += DATA_CHUNK) {
-        size_t length = std::min(DATA_CHUNK, options.picture.size() - offset);
-        append_packet(&bytes, packets, 0x04, options.picture.data() + offset, length);
-        append_packet(&bytes, packets, 0x0F, nullptr, 0);
+    for (const std::vector<uint8_t> &packet : print_packets(options, 0)) {
+        if (packets != nullptr) packets->push_back({bytes.size(), packet.size(), packet[2]});
+        bytes.insert(bytes.end(), packet.begin(), packet.end());
     }
-    append_packet(&bytes, packets, 0x04, nullptr, 0);
-    const uint8_t print[4] = {1, options.margins, options.palette, options.exposure};
-    append_packet(&bytes, packets, 0x02, print, 4);
     return bytes;
 }
 
 GameBoy::GameBoy(GameBoyOptions new_options) : options(std::move(new_options)) {
-    print_bytes = gameboy_print_bytes(options, &packets);
     if (options.prints <= 0) next_time = NEVER;
 }
 
@@ -89,8 +143,42 @@ uint64_t GameBoy::next_action_time(uint64_t now) {
         waiting_to_start = false;
         byte_start = now + (print == 0 ? options.start_delay_ns : options.print_gap_ns);
         next_time = byte_start;
+        // The wrong checksum comes once, in the first print.
+        std::vector<std::vector<uint8_t>> packets =
+            print_packets(options, print == 0 ? options.corrupt_data : 0);
+        std::vector<std::vector<uint8_t>> right = print_packets(options, 0);
+        queue.clear();
+        for (size_t i = packets.size(); i-- > 0;) {
+            bool corrupt = packets[i] != right[i];
+            queue.push_back(
+                {std::move(packets[i]), corrupt ? std::move(right[i]) : std::vector<uint8_t>()});
+        }
+        packet = std::move(queue.back());
+        queue.pop_back();
+        byte_index = 0;
+        polls = 0;
     }
     return next_time;
+}
+
+void GameBoy::answered(uint8_t command, uint8_t first, uint8_t second) {
+    answer_log.push_back({command, first, second});
+    if (!packet.resend.empty() && (second & STATUS_CHECKSUM_ERROR)) {
+        queue.push_back({std::move(packet.resend), {}});
+        return;
+    }
+    bool after_print = command == 0x02 || (command == 0x0F && polls > 0);
+    if (!options.wait_done || !after_print) return;
+    if (first == 0x81 && (second & STATUS_DONE) && !(second & STATUS_BUSY)) return;
+    if (polls == options.max_polls) {
+        std::fprintf(stderr,
+                     "pixor: gameboy: the printer never finished: not done after %d status "
+                     "polls\n",
+                     polls);
+        return;
+    }
+    ++polls;
+    queue.push_back({make_packet(0x0F, 0, nullptr, 0), {}});
 }
 
 void GameBoy::act(uint64_t now) {
@@ -103,7 +191,7 @@ void GameBoy::act(uint64_t now) {
         next_time += period / 2;
         return;
     }
-    uint8_t byte = print_bytes[byte_index];
+    uint8_t byte = packet.bytes[byte_index];
     bool level = (byte >> (7 - bit)) & 1;
     reading = uint8_t(reading << 1 | (wire_printer_level() ? 1 : 0));
     if (pulse_number != options.drop_pulse) wire_clock_pulse(level);
@@ -118,29 +206,26 @@ void GameBoy::act(uint64_t now) {
     reading = 0;
     ++byte_index;
     uint64_t byte_end = byte_start + 8 * NS_PER_SECOND / options.clock_hz;
-    if (byte_index == print_bytes.size()) {
+    bool packet_ends = byte_index == packet.bytes.size();
+    if (packet_ends) {
+        size_t last = read_bytes.size() - 1;
+        answered(packet.bytes[2], read_bytes[last - 1], read_bytes[last]);
+        if (queue.empty()) {
+            ++print;
+            waiting_to_start = true;
+            next_time = NEVER;
+            return;
+        }
+        packet = std::move(queue.back());
+        queue.pop_back();
         byte_index = 0;
-        ++print;
-        waiting_to_start = true;
-        next_time = NEVER;
-        return;
     }
-    bool packet_ends = false;
-    for (const PacketSpan &packet : packets)
-        if (packet.first == byte_index) packet_ends = true;
     byte_start = byte_end + (packet_ends ? options.packet_gap_ns : options.byte_gap_ns);
     next_time = byte_start;
 }
 
 std::vector<GameBoy::Answer> GameBoy::answers() const {
-    std::vector<Answer> result;
-    for (size_t base = 0; base + print_bytes.size() <= read_bytes.size();
-         base += print_bytes.size())
-        for (const PacketSpan &packet : packets) {
-            size_t last = base + packet.first + packet.length - 1;
-            result.push_back({packet.command, read_bytes[last - 1], read_bytes[last]});
-        }
-    return result;
+    return answer_log;
 }
 
 namespace {
@@ -171,8 +256,16 @@ bool parse_gameboy(const std::string &settings, GameBoyOptions *options, std::st
             options->picture.assign(std::istreambuf_iterator<char>(file), {});
             continue;
         }
-        bool known =
-            key == "prints" || key == "clock" || key == "gap" || key == "drop" || key == "extra";
+        if (key == "wait") {
+            if (value != "done" && value != "none") {
+                *error = "bad value in gameboy option '" + item + "' (done or none)";
+                return false;
+            }
+            options->wait_done = value == "done";
+            continue;
+        }
+        bool known = key == "prints" || key == "clock" || key == "gap" || key == "drop" ||
+                     key == "extra" || key == "compress" || key == "polls" || key == "checksum";
         if (!known) {
             *error = "unknown gameboy option '" + item + "'";
             return false;
@@ -188,6 +281,12 @@ bool parse_gameboy(const std::string &settings, GameBoyOptions *options, std::st
             options->drop_pulse = number;
         else if (key == "extra" && number_read && number >= -1)
             options->extra_pulse = number;
+        else if (key == "compress" && number_read && (number == 0 || number == 1))
+            options->compress = number == 1;
+        else if (key == "polls" && number_read && number >= 0 && number <= 1'000'000)
+            options->max_polls = int(number);
+        else if (key == "checksum" && number_read && number >= 0 && number <= 1'000'000)
+            options->corrupt_data = int(number);
         else {
             *error = "bad value in gameboy option '" + item + "'";
             return false;

@@ -3,6 +3,12 @@
 // packet, the empty data packet and the print packet. It clocks the link
 // itself, most significant bit first, and reads the printer's answer bit at
 // every clock: the level written after one pulse is read at the next.
+// Other games: with `compress` each band goes run-length coded (flag 1),
+// or as it is where coding would not make it shorter; with `wait_done` it
+// polls the status after the print until the printer says done (0x04, not
+// busy), at most `max_polls` times, then gives up and says so on stderr;
+// with `corrupt_data` the checksum of that data packet (from 1) is wrong the
+// first time, and the packet is sent again when the answer shows bit 0.
 #pragma once
 
 #include <cstdint>
@@ -26,12 +32,17 @@ struct GameBoyOptions {
     // lost on the cable, or a stray pulse comes before it; -1 for none.
     int64_t drop_pulse = -1;
     int64_t extra_pulse = -1;
+    bool compress = false;
+    bool wait_done = false;
+    int max_polls = 1000;
+    int corrupt_data = 0;
 };
 
 // 5760 bytes: one screen, all four colours, with 0x88 0x33 inside its data.
 std::vector<uint8_t> gameboy_test_picture();
 
-// The bytes of one print: every packet with checksum and two zero bytes.
+// The bytes of one print as sent when every answer is right: every packet
+// with checksum and two zero bytes.
 struct PacketSpan {
     size_t first;  // index of the sync byte in the print's bytes
     size_t length; // bytes including the two answer bytes
@@ -48,8 +59,8 @@ class GameBoy : public LinkPeer {
     bool finished() const override;
     bool keeps_own_time() const override { return true; }
 
-    // What went over the cable: every byte sent, and the byte read back
-    // during each of them.
+    // Probes for tests: what went over the cable, every byte sent and the
+    // byte read back during each.
     const std::vector<uint8_t> &sent() const { return sent_bytes; }
     const std::vector<uint8_t> &read() const { return read_bytes; }
     struct Answer {
@@ -61,12 +72,20 @@ class GameBoy : public LinkPeer {
     std::vector<Answer> answers() const;
 
   private:
+    // The packet just sent was answered: what comes next in this print.
+    void answered(uint8_t command, uint8_t first, uint8_t second);
     GameBoyOptions options;
-    std::vector<uint8_t> print_bytes;
-    std::vector<PacketSpan> packets;
+    struct Outgoing {
+        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> resend; // when its checksum is wrong on purpose: the packet right
+    };
+    std::vector<Outgoing> queue; // this print's packets to come, the next last
+    Outgoing packet;             // the packet being sent
+    std::vector<Answer> answer_log;
     std::vector<uint8_t> sent_bytes;
     std::vector<uint8_t> read_bytes;
     int print = 0;
+    int polls = 0;
     size_t byte_index = 0;
     int bit = 0;
     uint8_t reading = 0;

@@ -10,6 +10,7 @@ const PeerDriver *const DRIVERS[] = {
     &GAMEBOY_DRIVER,
     &EXEC_DRIVER,
     &PARPORT_DRIVER,
+    &BGB_DRIVER,
     &NO_PEER_DRIVER,
 };
 

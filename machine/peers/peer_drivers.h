@@ -28,4 +28,5 @@ const PeerDriver *find_peer_driver(const std::string &name);
 extern const PeerDriver GAMEBOY_DRIVER;
 extern const PeerDriver EXEC_DRIVER;
 extern const PeerDriver PARPORT_DRIVER;
+extern const PeerDriver BGB_DRIVER;
 extern const PeerDriver NO_PEER_DRIVER;

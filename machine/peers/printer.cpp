@@ -2,18 +2,15 @@
 #include "machine/peers/printer.h"
 
 #include <atomic>
-#include <csetjmp>
 #include <cstring>
 #include <mutex>
-#include <png.h>
 
 #include "machine/console.h"
-#include "machine/files.h"
+#include "machine/host/png_file.h"
+#include "machine/parallel_port.h"
 
 namespace {
 
-constexpr uint8_t CLOCK_BIT = 0x04;
-constexpr uint8_t DATA_BIT = 0x08;
 constexpr uint8_t ALIVE = 0x81;
 constexpr uint8_t STATUS_CHECKSUM_ERROR = 0x01;
 constexpr uint8_t STATUS_PRINTING = 0x02;
@@ -86,60 +83,32 @@ std::string sheet_file_name(int number) {
     return name.substr(0, dot) + "-" + std::to_string(number) + name.substr(dot);
 }
 
-void png_failed(png_structp png, png_const_charp message) {
-    console_error("pixor: printer: PNG: %s\n", message);
-    std::longjmp(png_jmpbuf(png), 1);
-}
-
-void png_warned(png_structp, png_const_charp) {}
-
-// Only plain locals here: libpng leaves by longjmp on an error.
-bool encode_png(FILE *stream, png_bytepp rows, int height, png_textp text, int text_count) {
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
-    if (png == nullptr) return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, stream);
-    png_set_IHDR(png, info, PRINTER_WIDTH, png_uint_32(height), 8, PNG_COLOR_TYPE_GRAY,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_text(png, info, text, text_count);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 bool write_sheet(const PrinterSheet &sheet, const std::string &name) {
     int height = int(sheet.shades.size()) / PRINTER_WIDTH;
     std::vector<uint8_t> grey(sheet.shades.size());
     for (size_t i = 0; i < grey.size(); ++i) grey[i] = uint8_t(255 - 85 * sheet.shades[i]);
-    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    std::vector<const uint8_t *> rows(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) rows[size_t(y)] = grey.data() + y * PRINTER_WIDTH;
     char values[4][8];
     std::snprintf(values[0], sizeof values[0], "%u", unsigned(sheet.sheets));
     std::snprintf(values[1], sizeof values[1], "0x%02X", unsigned(sheet.margins));
     std::snprintf(values[2], sizeof values[2], "0x%02X", unsigned(sheet.palette));
     std::snprintf(values[3], sizeof values[3], "0x%02X", unsigned(sheet.exposure));
-    const char *keys[4] = {"Sheets", "Margins", "Palette", "Exposure"};
-    png_text text[4];
-    std::memset(text, 0, sizeof text);
-    for (int i = 0; i < 4; ++i) {
-        text[i].compression = PNG_TEXT_COMPRESSION_NONE;
-        text[i].key = const_cast<char *>(keys[i]);
-        text[i].text = values[i];
-    }
-    FileReplacement file;
-    if (!replace_begin(&file, name.c_str(), "wb")) return false;
-    if (!encode_png(file.stream, rows.data(), height, text, 4)) {
-        replace_abandon(&file);
-        return false;
-    }
-    return replace_commit(&file);
+    const PngText text[4] = {{"Sheets", values[0]},
+                             {"Margins", values[1]},
+                             {"Palette", values[2]},
+                             {"Exposure", values[3]}};
+    PngImage image;
+    image.kind = PngKind::grey;
+    image.width = PRINTER_WIDTH;
+    image.height = height;
+    image.rows = rows.data();
+    image.texts = text;
+    image.text_count = 4;
+    std::string reason;
+    if (write_png_file(name.c_str(), image, &reason)) return true;
+    console_error("pixor: printer: %s\n", reason.c_str());
+    return false;
 }
 
 void print_job(uint8_t sheet_count, uint8_t margins, uint8_t palette, uint8_t exposure) {
@@ -302,12 +271,12 @@ void printer_reset(const std::string &output) {
 
 void printer_data_register(uint8_t value) {
     std::lock_guard<std::mutex> guard(lock);
-    bool rising = (value & CLOCK_BIT) && !(last_register & CLOCK_BIT);
-    bool falling = !(value & CLOCK_BIT) && (last_register & CLOCK_BIT);
+    bool rising = (value & LPT_DATA_PIN4) && !(last_register & LPT_DATA_PIN4);
+    bool falling = !(value & LPT_DATA_PIN4) && (last_register & LPT_DATA_PIN4);
     last_register = value;
     if (falling) serial_out = phase == Phase::answer && ((answer[position] >> (7 - bit_count)) & 1);
     if (!rising) return;
-    shift = uint8_t(shift << 1 | ((value & DATA_BIT) ? 1 : 0));
+    shift = uint8_t(shift << 1 | ((value & LPT_DATA_PIN5) ? 1 : 0));
     if (++bit_count < 8) return;
     bit_count = 0;
     take_byte(shift);

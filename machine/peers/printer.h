@@ -77,6 +77,8 @@ bool printer_serial_out();
 // The printer as the parallel port attaches it: both of the above.
 PortAttachment *printer_attachment();
 
+// Probes for tests and benchmarks: what the printer took and printed
+// since boot.
 std::vector<PrinterPacket> printer_packets();
 std::vector<PrinterSheet> printer_sheets();
 uint64_t printer_bytes_received();

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """A Game Boy on the cable through the link protocol of `--link exec:`.
 
-Usage: exec_gameboy.py REPORT [stop=N] [garbage]
+Usage: exec_gameboy.py REPORT [stop=N] [garbage] [bytes=FILE]
 
 Prints one small picture (initialise, one data packet of 640 bytes, status,
 the empty data packet, print), writing one character per clock pulse and
 reading the answer bit after each, then writes to REPORT a line of the bytes
 it sent (hex) and a line of the answer levels, one per pulse. With stop=N it quits
 ("q") in the middle of byte N; with garbage it mixes characters the
-protocol ignores into its output.
+protocol ignores into its output. With bytes=FILE it sends FILE's bytes
+instead of its picture.
 """
 import sys
 
@@ -32,15 +33,19 @@ def main():
     report = sys.argv[1]
     stop = None
     garbage = False
+    stream = session()
     for argument in sys.argv[2:]:
         if argument.startswith("stop="):
             stop = int(argument[5:])
         elif argument == "garbage":
             garbage = True
+        elif argument.startswith("bytes="):
+            with open(argument[6:], "rb") as file:
+                stream = file.read()
     out, answers = sys.stdout, sys.stdin
     sent = []
     levels = []
-    for index, byte in enumerate(session()):
+    for index, byte in enumerate(stream):
         for bit in range(8):
             if stop is not None and index == stop and bit == 3:
                 break

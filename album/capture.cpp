@@ -1,0 +1,258 @@
+// Reading link sessions (album/capture.h).
+#include "album/capture.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "link/run_length.h"
+
+namespace {
+
+constexpr uint8_t SYNC_FIRST = 0x88, SYNC_SECOND = 0x33;
+constexpr uint8_t INITIALISE = 0x01, PRINT = 0x02, DATA = 0x04, BREAK = 0x08, STATUS = 0x0F;
+// Sync pair, command, compression flag, 16-bit length.
+constexpr size_t HEADER_BYTES = 6;
+constexpr size_t CHECKSUM_BYTES = 2;
+constexpr size_t ANSWER_BYTES = 2;
+
+// Bytes in the order sent, each with the line it was read from.
+struct Chunk {
+    std::vector<uint8_t> bytes;
+    std::vector<int> lines;
+};
+
+std::string hex(unsigned value, int digits) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+    return text;
+}
+
+std::vector<std::string> split_lines(const std::string &text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A line of "Data.out": the byte in three decimal digits and as eight bits,
+// then the phase position and more. The byte, or -1.
+int dump_byte(const std::string &line) {
+    if (line.size() < 18 || line[3] != ' ' || line[12] != ' ') return -1;
+    int value = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (!is_digit(line[size_t(i)])) return -1;
+        value = value * 10 + line[size_t(i)] - '0';
+    }
+    if (value > 255) return -1;
+    for (int bit = 0; bit < 8; ++bit)
+        if (line[size_t(4 + bit)] != ((value & (0x80 >> bit)) ? '1' : '0')) return -1;
+    return is_digit(line[13]) ? value : -1;
+}
+
+bool is_blank(const std::string &line) {
+    return line.find_first_not_of(" \t") == std::string::npos;
+}
+
+bool is_comment(const std::string &line) {
+    size_t first = line.find_first_not_of(" \t");
+    return first != std::string::npos && line.compare(first, 2, "//") == 0;
+}
+
+int hex_digit(char c) {
+    if (is_digit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+class Reader {
+  public:
+    explicit Reader(CaptureSession *session) : session(session) {}
+
+    void chunk(const Chunk &chunk) {
+        const std::vector<uint8_t> &b = chunk.bytes;
+        size_t i = 0, outside = 0;
+        int outside_line = 0;
+        bool after_skip = false; // bytes after a skipped packet are not counted as outside
+        while (i < b.size()) {
+            if (!(b[i] == SYNC_FIRST && i + 1 < b.size() && b[i + 1] == SYNC_SECOND)) {
+                if (!after_skip && outside++ == 0) outside_line = chunk.lines[i];
+                ++i;
+                continue;
+            }
+            if (outside != 0)
+                problem(outside_line, std::to_string(outside) + " bytes outside packets");
+            outside = 0;
+            after_skip = false;
+            size_t start = i;
+            int line = chunk.lines[start];
+            size_t left = b.size() - start;
+            if (left < HEADER_BYTES + CHECKSUM_BYTES) {
+                problem(line, "packet cut short: " + std::to_string(left) +
+                                  " bytes, a packet has at least " +
+                                  std::to_string(HEADER_BYTES + CHECKSUM_BYTES));
+                break;
+            }
+            uint8_t command = b[start + 2], compression = b[start + 3];
+            size_t length = size_t(b[start + 4] | b[start + 5] << 8);
+            std::string name = "packet " + hex(command, 2);
+            if (left < HEADER_BYTES + length + CHECKSUM_BYTES) {
+                problem(line, name + " cut short: " + std::to_string(left) + " of its " +
+                                  std::to_string(HEADER_BYTES + length + CHECKSUM_BYTES) +
+                                  " bytes, skipped");
+                i = start + 2;
+                after_skip = true;
+                continue;
+            }
+            const uint8_t *data = &b[start + HEADER_BYTES];
+            uint16_t sum = 0;
+            for (size_t k = start + 2; k < start + HEADER_BYTES + length; ++k)
+                sum = uint16_t(sum + b[k]);
+            size_t at = start + HEADER_BYTES + length;
+            uint16_t checksum = uint16_t(b[at] | b[at + 1] << 8);
+            if (checksum != sum) {
+                problem(line, name + ": checksum " + hex(checksum, 4) + ", the bytes add up to " +
+                                  hex(sum, 4) + ": skipped");
+                i = start + 2;
+                after_skip = true;
+                continue;
+            }
+            take(line, command, compression, data, length);
+            i = at + CHECKSUM_BYTES;
+            // The two answer bytes, unless the next packet starts there.
+            for (size_t k = 0; k < ANSWER_BYTES && i < b.size(); ++k, ++i)
+                if (b[i] == SYNC_FIRST && i + 1 < b.size() && b[i + 1] == SYNC_SECOND) break;
+        }
+        if (outside != 0) problem(outside_line, std::to_string(outside) + " bytes outside packets");
+    }
+
+    void finish() {
+        if (!job.empty())
+            problem(job_line, std::to_string(job.size()) +
+                                  " bytes of picture data from here on were never printed");
+    }
+
+  private:
+    CaptureSession *session;
+    std::vector<uint8_t> job;
+    int job_line = 0;
+    bool job_full = false;
+
+    void problem(int line, const std::string &text) { session->problems.push_back({line, text}); }
+
+    void add(int line, uint8_t byte, int count) {
+        if (job.empty()) job_line = line;
+        for (int n = 0; n < count; ++n) {
+            if (job.size() == CAPTURE_JOB_LIMIT) {
+                if (!job_full)
+                    problem(line, "more picture data than a picture holds (32000 bytes): the rest "
+                                  "is left out");
+                job_full = true;
+                return;
+            }
+            job.push_back(byte);
+        }
+    }
+
+    void take(int line, uint8_t command, uint8_t compression, const uint8_t *data, size_t length) {
+        switch (command) {
+        case INITIALISE:
+        case BREAK:
+            job.clear();
+            job_full = false;
+            break;
+        case DATA:
+            if (compression & 1) {
+                RunLengthDecoder decoder;
+                for (size_t k = 0; k < length; ++k) {
+                    uint8_t value = 0;
+                    int count = run_length_feed(&decoder, data[k], &value);
+                    add(line, value, count);
+                }
+                if (!run_length_complete(decoder))
+                    problem(line, "compressed data ends inside a run");
+            } else {
+                for (size_t k = 0; k < length; ++k) add(line, data[k], 1);
+            }
+            break;
+        case PRINT:
+            if (length < 4) {
+                problem(line,
+                        "print packet with " + std::to_string(length) + " of its 4 bytes: skipped");
+                break;
+            }
+            session->prints.push_back({job, data[0], data[1], data[2], data[3], line});
+            job.clear();
+            job_full = false;
+            break;
+        case STATUS:
+            break;
+        default:
+            problem(line, "packet " + hex(command, 2) + ": no such command, skipped");
+            break;
+        }
+    }
+};
+
+} // namespace
+
+CaptureSession read_capture(const std::string &text) {
+    CaptureSession session;
+    std::vector<std::string> lines = split_lines(text);
+    size_t first = 0;
+    while (first < lines.size() && is_blank(lines[first])) ++first;
+    session.dump = first < lines.size() && dump_byte(lines[first]) >= 0;
+    Reader reader(&session);
+    Chunk stream;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::string &line = lines[n];
+        int number = int(n + 1);
+        if (is_blank(line)) continue;
+        if (session.dump) {
+            int byte = dump_byte(line);
+            if (byte < 0) {
+                session.problems.push_back({number, "not a line of a link dump: skipped"});
+                continue;
+            }
+            stream.bytes.push_back(uint8_t(byte));
+            stream.lines.push_back(number);
+            continue;
+        }
+        if (is_comment(line)) continue;
+        Chunk packet;
+        size_t at = 0;
+        bool good = true;
+        while (good) {
+            at = line.find_first_not_of(" \t", at);
+            if (at == std::string::npos) break;
+            size_t end = line.find_first_of(" \t", at);
+            if (end == std::string::npos) end = line.size();
+            good = end - at == 2 && hex_digit(line[at]) >= 0 && hex_digit(line[at + 1]) >= 0;
+            if (good) {
+                packet.bytes.push_back(uint8_t(hex_digit(line[at]) * 16 + hex_digit(line[at + 1])));
+                packet.lines.push_back(number);
+            } else {
+                session.problems.push_back(
+                    {number, "'" + line.substr(at, std::min<size_t>(end - at, 16)) +
+                                 "' is not a hex byte: line skipped"});
+            }
+            at = end;
+        }
+        if (good) reader.chunk(packet);
+    }
+    if (session.dump) reader.chunk(stream);
+    reader.finish();
+    return session;
+}

@@ -1,0 +1,222 @@
+// pixor-album import: a PNG as a slot's picture.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <png.h>
+#include <set>
+
+#include "album/tool.h"
+#include "app/state.h"
+
+namespace {
+
+constexpr int MAX_LINES = OUTDATA_SIZE / TILE_ROW_BYTES * TILE_LINES;
+
+enum class Dither { refuse, none, ordered, diffusion };
+
+// Grey level 0-255 of a colour, by the luminance weights of television.
+int luminance(const uint8_t *rgb) {
+    return (299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2] + 500) / 1000;
+}
+
+// The shade whose grey (255, 170, 85, 0) is nearest, for a darkness of
+// 0 (white) to 3 (black) in shade steps.
+uint8_t nearest_shade(double darkness) {
+    return uint8_t(std::clamp(int(std::floor(darkness + 0.5)), 0, SHADES - 1));
+}
+
+double darkness_of(const uint8_t *rgb) {
+    return (255 - luminance(rgb)) / 85.0;
+}
+
+// The image's pixels as RGB over white paper: transparency shows the paper.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+// Reads the PNG; false with the reason, which names the file.
+bool read_png(const std::string &path, Pixels *pixels, std::string *reason) {
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *reason = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    uint8_t signature[8] = {};
+    size_t got = std::fread(signature, 1, sizeof signature, file);
+    std::fclose(file);
+    if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
+        *reason = path + " is not a PNG file";
+        return false;
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        *reason = path + " is damaged: " + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    if (image.width != PICTURE_WIDTH) {
+        *reason = path + " is " + std::to_string(image.width) + " pixels wide, not " +
+                  std::to_string(PICTURE_WIDTH);
+        png_image_free(&image);
+        return false;
+    }
+    if (image.height > unsigned(MAX_LINES)) {
+        *reason = path + " has " + std::to_string(image.height) + " lines, more than the " +
+                  std::to_string(MAX_LINES) + " a picture holds";
+        png_image_free(&image);
+        return false;
+    }
+    // 16-bit samples come as they are in the file (libpng takes them for
+    // linear light and would change them on the way to 8 bits), alpha
+    // premultiplied; 8-bit ones as they are with straight alpha.
+    bool wide = (image.format & PNG_FORMAT_FLAG_LINEAR) != 0;
+    image.format = wide ? PNG_FORMAT_LINEAR_RGB_ALPHA : PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(wide ? 0 : PNG_IMAGE_SIZE(image));
+    std::vector<uint16_t> samples(wide ? PNG_IMAGE_SIZE(image) / 2 : 0);
+    void *buffer = wide ? static_cast<void *>(samples.data()) : rgba.data();
+    if (!png_image_finish_read(&image, nullptr, buffer, 0, nullptr)) {
+        *reason = path + " is damaged: " + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    pixels->width = int(image.width);
+    pixels->height = int(image.height);
+    pixels->rgb.resize(size_t(pixels->width) * size_t(pixels->height) * 3);
+    for (size_t i = 0; i < pixels->rgb.size() / 3; ++i)
+        for (size_t k = 0; k < 3; ++k) {
+            unsigned level;
+            if (wide) {
+                unsigned alpha = samples[4 * i + 3];
+                level = (samples[4 * i + k] + (65535 - alpha) + 128) / 257;
+            } else {
+                unsigned alpha = rgba[4 * i + 3];
+                level = (rgba[4 * i + k] * alpha + 255 * (255 - alpha) + 127) / 255;
+            }
+            pixels->rgb[3 * i + k] = uint8_t(level);
+        }
+    return true;
+}
+
+uint32_t colour_key(const uint8_t *rgb) {
+    return uint32_t(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
+}
+
+// A built-in palette holding every colour of the image, if there is one:
+// then each colour is its shade there, whatever its luminance.
+const Palette *palette_of(const std::set<uint32_t> &colours, std::vector<Palette> &palettes) {
+    for (const Palette &palette : palettes) {
+        size_t found = 0;
+        for (uint32_t colour : colours)
+            for (const auto &entry : palette.colours)
+                if (colour_key(entry) == colour) {
+                    ++found;
+                    break;
+                }
+        if (found == colours.size()) return &palette;
+    }
+    return nullptr;
+}
+
+// The 4 x 4 threshold pattern of ordered dithering, in sixteenths.
+constexpr int BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+Picture to_shades(const Pixels &pixels, Dither dither, const Palette *palette) {
+    Picture picture;
+    picture.lines = pixels.height;
+    picture.shades.resize(size_t(pixels.width) * size_t(pixels.height));
+    // Floyd and Steinberg's error diffusion: this line's and the next's.
+    std::vector<double> error(size_t(pixels.width) + 2), next(size_t(pixels.width) + 2);
+    for (int y = 0; y < pixels.height; ++y) {
+        for (int x = 0; x < pixels.width; ++x) {
+            size_t i = size_t(y) * size_t(pixels.width) + size_t(x);
+            const uint8_t *rgb = &pixels.rgb[3 * i];
+            uint8_t shade = 0;
+            double darkness = darkness_of(rgb);
+            if (palette != nullptr) {
+                while (colour_key(palette->colours[shade]) != colour_key(rgb)) ++shade;
+            } else if (dither == Dither::ordered) {
+                double threshold = (BAYER[y % 4][x % 4] + 0.5) / 16;
+                shade = uint8_t(std::min(int(darkness + threshold), SHADES - 1));
+            } else if (dither == Dither::diffusion) {
+                double wanted = darkness + error[size_t(x) + 1];
+                shade = nearest_shade(wanted);
+                double left = wanted - shade;
+                error[size_t(x) + 2] += left * 7 / 16;
+                next[size_t(x)] += left * 3 / 16;
+                next[size_t(x) + 1] += left * 5 / 16;
+                next[size_t(x) + 2] += left * 1 / 16;
+            } else {
+                shade = nearest_shade(darkness);
+            }
+            picture.shades[i] = shade;
+        }
+        error.swap(next);
+        std::fill(next.begin(), next.end(), 0.0);
+    }
+    return picture;
+}
+
+} // namespace
+
+int command_import(const Arguments &arguments) {
+    if (arguments.words.size() != 2) {
+        tool_error("import: FILE.png SLOT (see pixor-album --help)");
+        return EXIT_USAGE;
+    }
+    const std::string &path = arguments.words[0];
+    int slot;
+    if (!parse_slot(arguments.words[1], &slot)) {
+        tool_error("import: '%s' is not a slot (0-39)", arguments.words[1].c_str());
+        return EXIT_USAGE;
+    }
+    Dither dither = Dither::refuse;
+    if (const std::string *text = arguments.option("dither")) {
+        if (*text == "none" || *text == "nearest")
+            dither = Dither::none;
+        else if (*text == "ordered")
+            dither = Dither::ordered;
+        else if (*text == "diffusion")
+            dither = Dither::diffusion;
+        else {
+            tool_error("import: --dither '%s': none, nearest, ordered or diffusion", text->c_str());
+            return EXIT_USAGE;
+        }
+    }
+    Pixels pixels;
+    std::string reason;
+    if (!read_png(path, &pixels, &reason)) {
+        tool_error("import: %s", reason.c_str());
+        return EXIT_FAILED;
+    }
+    std::set<uint32_t> colours, greys;
+    for (size_t i = 0; i < pixels.rgb.size(); i += 3) {
+        colours.insert(colour_key(&pixels.rgb[i]));
+        greys.insert(uint32_t(luminance(&pixels.rgb[i])));
+    }
+    std::vector<Palette> palettes = fixed_palettes();
+    const Palette *palette = palette_of(colours, palettes);
+    if (palette == nullptr && greys.size() > SHADES && dither == Dither::refuse) {
+        tool_error("import: %s has %zu shades, a picture 4: say how with --dither "
+                   "none|nearest|ordered|diffusion",
+                   path.c_str(), greys.size());
+        return EXIT_FAILED;
+    }
+    if (!read_album(&reason)) {
+        tool_error("import: %s", reason.c_str());
+        return EXIT_FAILED;
+    }
+    Picture picture = to_shades(pixels, dither, palette);
+    if (picture.lines % TILE_LINES != 0)
+        std::printf("import: %d lines, filled with paper to %d (whole tile rows)\n", picture.lines,
+                    (picture.lines + TILE_LINES - 1) / TILE_LINES * TILE_LINES);
+    if (!store_picture(slot, picture, &reason)) {
+        tool_error("import: slot %d unchanged: %s", slot, reason.c_str());
+        return EXIT_FAILED;
+    }
+    return EXIT_DONE;
+}

@@ -1,0 +1,133 @@
+// pixor-album: the command line, and the command it names.
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "album/tool.h"
+#include "app/state.h"
+
+namespace {
+
+const char HELP[] = R"(Usage: pixor-album [-C DIR] COMMAND [OPTION]... [ARGUMENT]...
+Works on PIXOR's album ("ALBUM.DAT" and the "GBPICnnn.DAT" pictures) in the
+current directory, or in DIR with -C (other paths are then taken from DIR).
+
+Commands:
+  list                      each slot with a picture: number, size in bytes and
+                            lines, file name, and whether the file is whole
+  png SLOT...|all           one PNG a slot, "GBPICnnn.png"; an empty slot is skipped
+      --palette P           the colours of the four shades (default grey)
+      --scale N             each pixel as an N x N block, 1-16 (default 1)
+      --out DIR             where the PNGs go (default the album's directory)
+  import FILE.png SLOT      a PNG 160 pixels wide, up to 800 lines, as the slot's
+                            picture, each pixel to the nearest of four shades
+      --dither MODE         for more than four shades: none or nearest (each
+                            pixel to its nearest shade), ordered (a 4 x 4
+                            pattern) or diffusion (the error spread on)
+  capture FILE              the pictures printed in a link session: a capture of
+                            hex packets, or PIXOR's "Data.out"; PNGs
+                            NAME-1.png, NAME-2.png, ... (one a session, or
+                            one a stretch of paper with --split)
+      --split               a picture for each stretch of paper between feeds
+      --palette game|P      game (default): as on paper, greys through each
+                            print's palette byte; P colours those four shades
+      --to-album FIRST      into album slots FIRST, FIRST+1, ... instead of PNGs
+      --out DIR             where the PNGs go (default beside FILE)
+
+Palettes: %s,
+or four colours #RRGGBB,#RRGGBB,#RRGGBB,#RRGGBB, lightest first.
+
+Exit status: 0 done, 1 an operation failed, 2 bad usage.
+)";
+
+struct Command {
+    const char *name;
+    int (*run)(const Arguments &);
+    const char *options_with_value[4];
+    const char *flags[2];
+};
+
+const Command COMMANDS[] = {
+    {"list", command_list, {}, {}},
+    {"png", command_png, {"palette", "scale", "out"}, {}},
+    {"import", command_import, {"dither"}, {}},
+    {"capture", command_capture, {"palette", "to-album", "out"}, {"split"}},
+};
+
+bool listed(const char *const *names, int count, const std::string &name) {
+    for (int i = 0; i < count && names[i] != nullptr; ++i)
+        if (name == names[i]) return true;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const char *directory = nullptr;
+    const Command *command = nullptr;
+    Arguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word == "--help" || word == "-h") {
+            std::printf(HELP, palette_names().c_str());
+            return EXIT_DONE;
+        }
+        if (word == "-C") {
+            if (i + 1 == argc) {
+                tool_error("-C needs a directory (see pixor-album --help)");
+                return EXIT_USAGE;
+            }
+            directory = argv[++i];
+            continue;
+        }
+        if (command == nullptr) {
+            for (const Command &candidate : COMMANDS)
+                if (word == candidate.name) command = &candidate;
+            if (command == nullptr) {
+                tool_error("unknown command '%s' (see pixor-album --help)", word.c_str());
+                return EXIT_USAGE;
+            }
+            continue;
+        }
+        if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
+            std::string name = word.substr(2), value;
+            size_t equals = name.find('=');
+            bool has_value = equals != std::string::npos;
+            if (has_value) {
+                value = name.substr(equals + 1);
+                name.erase(equals);
+            }
+            if (listed(command->flags, 2, name) && !has_value) {
+                arguments.options.emplace_back(name, "");
+                continue;
+            }
+            if (!listed(command->options_with_value, 4, name)) {
+                tool_error("%s: unknown option '%s' (see pixor-album --help)", command->name,
+                           word.c_str());
+                return EXIT_USAGE;
+            }
+            if (!has_value) {
+                if (i + 1 == argc) {
+                    tool_error("%s: --%s needs a value", command->name, name.c_str());
+                    return EXIT_USAGE;
+                }
+                value = argv[++i];
+            }
+            arguments.options.emplace_back(name, value);
+            continue;
+        }
+        arguments.words.push_back(word);
+    }
+    if (command == nullptr) {
+        tool_error("no command given (see pixor-album --help)");
+        return EXIT_USAGE;
+    }
+    if (directory != nullptr && chdir(directory) != 0) {
+        tool_error("cannot enter %s: %s", directory, std::strerror(errno));
+        return EXIT_FAILED;
+    }
+    if (!allocate_buffers()) return EXIT_FAILED;
+    int status = command->run(arguments);
+    release_buffers();
+    return status;
+}

@@ -1,0 +1,60 @@
+// Pictures between the album's tiles, rows of shades and PNG files.
+#include <algorithm>
+#include <cstring>
+
+#include "album/tool.h"
+#include "app/state.h"
+#include "export/region.h"
+
+int whole_lines(unsigned size) {
+    return int(std::min<unsigned>(size, OUTDATA_SIZE) / TILE_ROW_BYTES) * TILE_LINES;
+}
+
+Picture picture_from_outdata(int lines) {
+    Picture picture;
+    picture.lines = lines;
+    picture.shades.resize(size_t(lines) * PICTURE_WIDTH);
+    for (int y = 0; y < lines; ++y)
+        read_region_line(0, 0, y, PICTURE_WIDTH, picture.shades.data() + y * PICTURE_WIDTH);
+    return picture;
+}
+
+void picture_to_outdata(const Picture &picture) {
+    int tile_rows = (picture.lines + TILE_LINES - 1) / TILE_LINES;
+    std::memset(outdata, 0, size_t(tile_rows) * TILE_ROW_BYTES);
+    for (int y = 0; y < picture.lines; ++y) {
+        const uint8_t *line = picture.shades.data() + y * PICTURE_WIDTH;
+        int position = region_line_start(0, 0, y);
+        for (int x = 0; x < PICTURE_WIDTH; ++x) {
+            uint8_t mask = uint8_t(0x80 >> (x % 8));
+            int at = position + x / 8 * TILE_BYTES;
+            if (line[x] & 1) outdata[at] |= mask;
+            if (line[x] & 2) outdata[at + 1] |= mask;
+        }
+    }
+    picture_size = int16_t(tile_rows * TILE_ROW_BYTES);
+}
+
+bool write_picture_png(const std::string &name, const Picture &picture, const Palette &palette,
+                       int scale, const std::vector<PngText> &texts, std::string *reason) {
+    int width = PICTURE_WIDTH * scale;
+    std::vector<uint8_t> wide(size_t(picture.lines) * size_t(width));
+    std::vector<const uint8_t *> rows;
+    for (int y = 0; y < picture.lines; ++y) {
+        uint8_t *row = wide.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x)
+            row[x] = picture.shades[size_t(y * PICTURE_WIDTH + x / scale)];
+        for (int k = 0; k < scale; ++k) rows.push_back(row);
+    }
+    PngImage image;
+    image.kind = PngKind::indexed;
+    image.width = width;
+    image.height = picture.lines * scale;
+    image.bit_depth = 2;
+    image.rows = rows.data();
+    image.palette = palette.colours;
+    image.palette_size = SHADES;
+    image.texts = texts.data();
+    image.text_count = int(texts.size());
+    return write_png_file(name.c_str(), image, reason);
+}

@@ -1,0 +1,131 @@
+// The album's slots: reading the album, and a new picture for a slot that
+// survives a kill at any moment.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "album/tool.h"
+#include "app/state.h"
+#include "store/album.h"
+
+namespace {
+
+const char ALBUM_FILE[] = "ALBUM.DAT";
+// The new picture's file while the album still names the old one.
+const char STAGING_EXTENSION[] = ".NEW";
+
+// True when the file name holds exactly the first picture_size bytes of
+// outdata (and perhaps the rest of the last tile after them).
+bool holds_picture(const char *name) {
+    FILE *file = std::fopen(name, "rb");
+    if (file == nullptr) return false;
+    std::vector<uint8_t> bytes(size_t(picture_size) + 1);
+    size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    return got >= size_t(picture_size) &&
+           std::memcmp(bytes.data(), outdata, size_t(picture_size)) == 0;
+}
+
+// True when "ALBUM.DAT" reads back as album[] holds it.
+bool holds_album() {
+    AlbumEntry written[ALBUM_SLOTS];
+    std::memcpy(written, album, sizeof written);
+    bool read = load_album();
+    bool same = read && std::memcmp(written, album, sizeof written) == 0;
+    std::memcpy(album, written, sizeof written);
+    return same;
+}
+
+// The picture in outdata as slot's file under the name, then the album
+// naming it; false, with the reason, when either did not reach the disk.
+bool write_slot(int slot, const char *name, std::string *reason) {
+    std::snprintf(album[slot].name, ALBUM_NAME_SIZE, "%s", name);
+    save_picture(int16_t(slot));
+    if (!holds_picture(name)) {
+        *reason = std::string("cannot write ") + name;
+        return false;
+    }
+    save_album();
+    if (!holds_album()) {
+        *reason = std::string("cannot write ") + ALBUM_FILE;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool parse_slot(const std::string &text, int *slot) {
+    if (text.empty() || text.size() > 2 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *slot = std::atoi(text.c_str());
+    return *slot < ALBUM_SLOTS;
+}
+
+bool read_album(std::string *reason) {
+    struct stat info;
+    if (stat(ALBUM_FILE, &info) != 0 && errno == ENOENT) return true; // the blank album
+    if (load_album()) return true;
+    *reason = std::string("cannot open ") + ALBUM_FILE + " for reading and writing";
+    return false;
+}
+
+bool read_existing_album(std::string *reason) {
+    struct stat info;
+    if (stat(ALBUM_FILE, &info) != 0) {
+        *reason = std::string("no album here (") + ALBUM_FILE + " not found)";
+        return false;
+    }
+    return read_album(reason);
+}
+
+bool is_directory(const std::string &path, std::string *reason) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        *reason = path + ": " + std::strerror(errno);
+    else if (!S_ISDIR(info.st_mode))
+        *reason = path + ": not a directory";
+    else
+        return true;
+    return false;
+}
+
+// Every step replaces one file whole, and the album names a file that holds
+// the slot's whole picture after each of them: the new picture goes first to
+// a file of its own ("GBPICnnn.NEW"), the album names it, then the picture
+// takes its usual name and the album names that.
+bool store_picture(int slot, const Picture &picture, std::string *reason) {
+    AlbumEntry before[ALBUM_SLOTS];
+    std::memcpy(before, album, sizeof before);
+    // The names SAVE gives the slot's file, and the staging one beside it.
+    set_album_entry(int16_t(slot), 0);
+    char final_name[ALBUM_NAME_SIZE], staging[ALBUM_NAME_SIZE];
+    std::memcpy(final_name, album[slot].name, ALBUM_NAME_SIZE);
+    std::snprintf(staging, sizeof staging, "%.8s%s", final_name, STAGING_EXTENSION);
+    album[slot] = before[slot];
+
+    // An import stopped after the album named its file finishes first, so
+    // that the staging file may be written again.
+    bool ok = true;
+    if (std::strncmp(before[slot].name, staging, ALBUM_NAME_SIZE) == 0) {
+        ok = load_picture(int16_t(slot)) && write_slot(slot, final_name, reason);
+        if (!ok && reason->empty()) *reason = std::string("cannot read ") + staging;
+    }
+    if (ok) {
+        picture_to_outdata(picture);
+        album[slot].size = uint16_t(picture_size);
+        ok = write_slot(slot, staging, reason) && write_slot(slot, final_name, reason);
+    }
+    if (!ok) {
+        // The album on disk names the old picture or the new one, whole.
+        if (!load_album()) std::memcpy(album, before, sizeof before);
+        if (std::strncmp(album[slot].name, staging, ALBUM_NAME_SIZE) != 0) unlink(staging);
+        return false;
+    }
+    unlink(staging);
+    return true;
+}

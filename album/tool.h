@@ -1,0 +1,87 @@
+// pixor-album: the album on the command line. The pieces the commands
+// share: messages, palettes, pictures as rows of shades, PNG output and
+// storing a picture in a slot.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/host/png_file.h"
+
+// Exit statuses.
+constexpr int EXIT_DONE = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+constexpr int PICTURE_WIDTH = 160;
+constexpr int SHADES = 4;
+// Pixel lines in a tile row.
+constexpr int TILE_LINES = 8;
+
+// "pixor-album: " and the message, a line on the error stream.
+void tool_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// A command's arguments after its name: the words that are not options, and
+// the options' values. -C and --help are taken before the command runs.
+struct Arguments {
+    std::vector<std::string> words;
+    std::vector<std::pair<std::string, std::string>> options; // name without "--", value
+    const std::string *option(const char *name) const;
+};
+
+// Four colours, shade 0 (the lightest, the paper) first.
+struct Palette {
+    uint8_t colours[SHADES][3];
+    std::string name;
+};
+// "grey", "screen", a name from palette_names(), or four #RRGGBB colours
+// joined by commas, lightest first. False with the reason when it is none of
+// these (or "screen" when the background image cannot be read).
+bool find_palette(const std::string &text, Palette *palette, std::string *reason);
+// The built-in palettes' names, for the help text: "grey, screen, ...".
+std::string palette_names();
+// The printer's greys (255, 170, 85, 0), as on paper.
+const Palette &grey_palette();
+// Colours of the built-in palettes whose colours are fixed (all but the
+// background's), for recognising a picture this tool wrote.
+std::vector<Palette> fixed_palettes();
+
+// A picture as the paper or the view shows it: PICTURE_WIDTH shades a line,
+// 0 the lightest to 3 the darkest, line by line.
+struct Picture {
+    int lines = 0;
+    std::vector<uint8_t> shades;
+};
+// The pixel lines of a picture of size bytes that lie in whole tile rows
+// (of the 32000 bytes PIXOR reads at most).
+int whole_lines(unsigned size);
+// The first lines pixel lines of outdata's tiles as they lie there.
+Picture picture_from_outdata(int lines);
+// The picture as tiles at the start of outdata (whole tile rows: lines
+// past its end are shade 0), and picture_size set to its tile rows' bytes.
+void picture_to_outdata(const Picture &picture);
+// Nearest-neighbour enlarged by scale and written as an indexed PNG of
+// depth 2 with the palette's colours; false with the reason.
+bool write_picture_png(const std::string &name, const Picture &picture, const Palette &palette,
+                       int scale, const std::vector<PngText> &texts, std::string *reason);
+
+// The album of the current directory into album[]; a missing "ALBUM.DAT"
+// gives the blank album. False when it exists but cannot be read.
+bool read_album(std::string *reason);
+// The same, but a missing album is a failure too ("no album here").
+bool read_existing_album(std::string *reason);
+// False, with the reason, unless path names a directory.
+bool is_directory(const std::string &path, std::string *reason);
+// Makes the picture slot's picture, as SAVE does (its file "GBPICnnn.DAT"
+// and its entry in "ALBUM.DAT"), such that a crash or a kill at any moment
+// leaves the slot's old picture or its new one, whole. album[] must hold
+// the album read. False with the reason, the slot as it was.
+bool store_picture(int slot, const Picture &picture, std::string *reason);
+// A slot number 0-39 from text; false when it is not one.
+bool parse_slot(const std::string &text, int *slot);
+
+int command_list(const Arguments &arguments);
+int command_png(const Arguments &arguments);
+int command_import(const Arguments &arguments);
+int command_capture(const Arguments &arguments);

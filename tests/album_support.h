@@ -1,0 +1,109 @@
+// Runs of the pixor-album command in the test's directory, and the PNG files
+// it writes as Pillow reads them.
+#pragma once
+
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/state.h"
+#include "store/album.h"
+#include "tests/program_run.h"
+
+#ifndef PIXOR_ALBUM_BINARY
+#define PIXOR_ALBUM_BINARY ""
+#endif
+
+struct AlbumRun {
+    int status = -1;
+    std::string output; // standard output
+    std::string errors; // standard error
+};
+
+// pixor-album ARGUMENTS (a shell word list), with environment settings before it.
+inline AlbumRun run_album(const std::string &arguments, const std::string &environment = "") {
+    AlbumRun run;
+    run.status = run_command(environment + " " + PIXOR_ALBUM_BINARY + " " + arguments +
+                             " >album-out.txt 2>album-errors.txt </dev/null");
+    run.output = text_of(read_file("album-out.txt"));
+    run.errors = text_of(read_file("album-errors.txt"));
+    return run;
+}
+
+inline int line_count(const std::string &text) {
+    int lines = 0;
+    for (char c : text) lines += c == '\n';
+    return lines;
+}
+
+// A PNG as Pillow reads it, with its header's bit depth and colour type.
+struct PngRead {
+    std::string mode;
+    int width = 0, height = 0, bit_depth = 0, colour_type = -1;
+    std::vector<int> palette;    // red, green, blue of each entry
+    std::vector<uint8_t> pixels; // Pillow's bytes: one index a pixel for "P"
+    std::map<std::string, std::string> text;
+};
+
+inline std::vector<PngRead> read_pngs(const std::vector<std::string> &files) {
+    const std::string script = R"(
+import sys
+from PIL import Image
+for path in sys.argv[1:]:
+    image = Image.open(path)
+    image.load()
+    open(path + '.pixels', 'wb').write(image.tobytes())
+    palette = image.getpalette() or []
+    text = ';'.join(k + '=' + v for k, v in image.text.items())
+    print(image.mode, image.size[0], image.size[1], len(palette), *palette)
+    print(text)
+)";
+    write_file("pngs.py", bytes_of(script));
+    std::string command = system_python() + " pngs.py";
+    for (const std::string &file : files) command += " '" + file + "'";
+    std::string output;
+    EXPECT_EQ(run_command(command + " 2>&1", &output), 0) << output;
+    std::istringstream lines(output);
+    std::vector<PngRead> pngs(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        PngRead &png = pngs[i];
+        std::string line;
+        std::getline(lines, line);
+        std::istringstream fields(line);
+        size_t entries = 0;
+        fields >> png.mode >> png.width >> png.height >> entries;
+        png.palette.resize(entries);
+        for (int &value : png.palette) fields >> value;
+        std::getline(lines, line);
+        std::istringstream pairs(line);
+        for (std::string pair; std::getline(pairs, pair, ';');)
+            if (size_t equals = pair.find('='); equals != std::string::npos)
+                png.text[pair.substr(0, equals)] = pair.substr(equals + 1);
+        png.pixels = read_file(files[i] + ".pixels");
+        std::vector<uint8_t> bytes = read_file(files[i]);
+        if (bytes.size() > 25) {
+            png.bit_depth = bytes[24];
+            png.colour_type = bytes[25];
+        }
+    }
+    return pngs;
+}
+
+// The colour of every pixel of a picture's tiles, line by line, 160 a line.
+inline std::vector<uint8_t> tile_pixels(const std::vector<uint8_t> &tiles, int lines) {
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < lines; ++y)
+        for (int x = 0; x < 160; ++x) pixels.push_back(uint8_t(tile_pixel(tiles, x, y)));
+    return pixels;
+}
+
+// Slot's picture, as SAVE leaves it: its file and its album entry.
+inline void save_slot(int slot, const std::vector<uint8_t> &tiles, int size) {
+    std::memcpy(outdata, tiles.data(), tiles.size());
+    picture_size = int16_t(size);
+    set_album_entry(int16_t(slot), uint16_t(size));
+    save_picture(int16_t(slot));
+    save_album();
+}
