@@ -1,5 +1,6 @@
 // The passing of time: the virtual clock that moves only while the program
-// waits, or the device thread of real time (machine/core/clock.h).
+// waits, or real time, whose events the halted program or the device
+// thread runs (machine/core/clock.h).
 #include "machine/core/clock.h"
 
 #include <algorithm>
@@ -89,6 +90,7 @@ std::atomic<bool> running_events{false};
 // Machine time of the last event taken ahead of the host's clock.
 std::atomic<uint64_t> ahead_time{0};
 std::atomic<uint64_t> program_last_halt{0}; // host time, 0 before the first
+uint64_t halt_interrupt_wait = 0;           // host time; the program's thread's own
 // Rung when the device thread, standing aside, should look again.
 std::atomic<uint32_t> device_bell{0};
 std::atomic<bool> device_standing_aside{false};
@@ -250,8 +252,15 @@ void stand_aside() {
 void halt_in_real_time() {
     uint32_t taken = processor_interrupts_taken();
     machine_program_idle();
-    program_last_halt.store(host_now(), std::memory_order_relaxed);
-    if (interrupts_waiting() || running_events.exchange(true, std::memory_order_acquire)) {
+    uint64_t host = host_now();
+    program_last_halt.store(host, std::memory_order_relaxed);
+    // An interrupt waiting for the processor holds the events back, as it
+    // holds back the device thread, up to the same limit.
+    bool interrupt_waits = interrupts_waiting();
+    if (!interrupt_waits) halt_interrupt_wait = 0;
+    if (interrupt_waits && halt_interrupt_wait == 0) halt_interrupt_wait = host;
+    if ((interrupt_waits && host - halt_interrupt_wait < INTERRUPT_WAIT_LIMIT) ||
+        running_events.exchange(true, std::memory_order_acquire)) {
         _mm_pause();
         return;
     }
@@ -334,6 +343,7 @@ void clock_start(bool realtime_clock, LinkPeer *link_peer, bool script) {
     running_events = false;
     ahead_time = 0;
     program_last_halt = 0;
+    halt_interrupt_wait = 0;
     frozen_time = 0;
     freezes = 0;
     running = true;
