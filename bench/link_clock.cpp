@@ -8,20 +8,25 @@
 // the highest clock that passed as a ratio to the Game Boy's 8192 Hz, with
 // the fixed answers and then answering as a printer (--answers printer),
 // where every packet is answered 0x81 and a status without an error bit.
-// `bench_link_clock [fixed|printer] [MULTIPLE...]` runs one of them, or only
-// the clocks given.
+//
+//   bench_link_clock [--load] [fixed|printer] [MULTIPLE...]
+//
+// runs one answer mode, or only the clocks given; --load keeps every other
+// processor busy meanwhile.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "app/run.h"
 #include "app/state.h"
 #include "machine/core/machine.h"
 #include "machine/peers/gameboy.h"
 #include "machine/peers/link_peer.h"
+#include "tests/support/host_load.h"
 
 namespace {
 
@@ -162,18 +167,26 @@ uint32_t highest_clock() {
 int main(int argc, char **argv) {
     if (!allocate_buffers()) return 1;
     live_view = 1;
-    int first = 1;
+    bool loaded = false;
     bool both = true;
-    if (argc > 1 && (std::strcmp(argv[1], "fixed") == 0 || std::strcmp(argv[1], "printer") == 0)) {
-        printer_answers = std::strcmp(argv[1], "printer") == 0;
-        both = false;
-        first = 2;
+    std::vector<uint32_t> multiples;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--load") == 0) {
+            loaded = true;
+        } else if (std::strcmp(argv[i], "fixed") == 0 || std::strcmp(argv[i], "printer") == 0) {
+            printer_answers = std::strcmp(argv[i], "printer") == 0;
+            both = false;
+        } else {
+            multiples.push_back(uint32_t(std::atoi(argv[i])));
+        }
     }
-    if (argc > first) {
+    CpuLoad load(loaded ? CpuLoad::every_other_processor() : 0);
+    if (loaded) std::printf("%d busy processes meanwhile\n", load.processes());
+    if (!multiples.empty()) {
         // Only the clocks given, as multiples of 8192 Hz.
         answer_mode = printer_answers ? ANSWERS_PRINTER : ANSWERS_FIXED;
-        for (int i = first; i < argc; ++i) {
-            uint32_t clock_hz = GAME_BOY_CLOCK * uint32_t(std::atoi(argv[i]));
+        for (uint32_t multiple : multiples) {
+            uint32_t clock_hz = GAME_BOY_CLOCK * multiple;
             report(clock_hz, run_at(clock_hz));
         }
         release_buffers();

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <sys/resource.h>
 #include <thread>
 
 #include "machine/core/machine.h"
@@ -17,6 +16,7 @@
 #include "machine/pc/mouse_hardware.h"
 #include "machine/peers/gameboy.h"
 #include "machine/video.h"
+#include "tests/support/host_load.h"
 
 namespace {
 
@@ -26,13 +26,6 @@ const uint16_t ARROW[32] = {0x1FFF, 0x07FF, 0x01FF, 0x007F, 0x001F, 0x0007, 0x00
                             0x007F, 0x007F, 0x0C3F, 0x1C3F, 0xBE1F, 0xFE1F, 0xFF0F, 0xFF9F,
                             0x0000, 0x6000, 0x7800, 0x7E00, 0x7F80, 0x7FE0, 0x7FF8, 0x7E00,
                             0x7B00, 0x7300, 0x6180, 0x4180, 0x00C0, 0x00C0, 0x0060, 0x0000};
-
-double cpu_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](timeval t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 void boot() {
     MachineConfig config;
@@ -100,7 +93,7 @@ void run(benchmark::State &state, int kind) {
                 }
             }
         });
-        double cpu_start = cpu_seconds();
+        double cpu_start = process_cpu_seconds();
         auto start = Clock::now();
         std::vector<double> latencies;
         uint16_t last_buttons = 0;
@@ -120,7 +113,7 @@ void run(benchmark::State &state, int kind) {
             last_y = y;
         }
         double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        double cpu = cpu_seconds() - cpu_start;
+        double cpu = process_cpu_seconds() - cpu_start;
         stop = true;
         user.join();
         state.counters["cpu_percent"] = 100.0 * cpu / wall;

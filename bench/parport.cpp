@@ -4,12 +4,15 @@
 // of the 122 us of one bit. For each way of watching (polling pin 10, or
 // waking on the kernel's interrupt) with port accesses free and at the cost
 // of a ppdev ioctl; the delays come from camera prints clocked at 8192 Hz
-// by a Game Boy that waits for no one, each checked byte for byte.
+// by a Game Boy that waits for no one, each checked byte for byte. The
+// Game Boy runs at real-time priority as the watch does: with --load,
+// busy processes on every other processor delay the program, not them.
 //
-//   bench_parport [PRINTS]    (default 1 print, 7.5 s, per way of watching)
+//   bench_parport [--load] [PRINTS]   (default 1 print, 7.5 s, per way of watching)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "machine/pc/bios.h"
 #include "machine/peers/parport_link.h"
 #include "tests/support/fake_ppdev.h"
+#include "tests/support/host_load.h"
 
 namespace {
 
@@ -138,11 +142,19 @@ void measure(const Way &way, int prints) {
 } // namespace
 
 int main(int argc, char **argv) {
-    int prints = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    int prints = 1;
+    bool loaded = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--load") == 0)
+            loaded = true;
+        else
+            prints = std::max(1, std::atoi(argv[i]));
+    }
     allocate_buffers();
+    CpuLoad load(loaded ? CpuLoad::every_other_processor() : 0);
     std::printf("edge to link_handler in us (share of a 122 us bit); %d camera print(s) at "
-                "8192 Hz each\n",
-                prints);
+                "8192 Hz each; %d busy processes\n",
+                prints, load.processes());
     std::printf("%-9s %9s %12s %9s   %14s %14s %15s  %6s %6s %s\n", "watch", "access", "samples/s",
                 "per bit", "median", "p99", "max", "lost", "held", "print");
     const Way ways[] = {{"polling", "parport", 0},

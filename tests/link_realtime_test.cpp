@@ -1,6 +1,9 @@
 // Reception in real time: the Game Boy clocks on the machine's device
 // thread at its own rate while the program runs on this one.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "app/run.h"
 #include "app/state.h"
@@ -58,6 +61,41 @@ TEST_F(RealtimeTest, CameraPrintsArriveAtTheGameBoysClock) {
         EXPECT_EQ(std::vector<uint8_t>(outdata, outdata + picture_size), picture);
         EXPECT_EQ(std::vector<uint8_t>(indata, indata + stream_length), raw->sent());
         expect_camera_answers(*raw, size_t(22 * c.prints));
+    }
+}
+
+// The program's thread runs the Game Boy's edges while it waits, a slice
+// ahead of the host's clock at most: the reception keeps the Game Boy's
+// pace, it does not run at virtual time's speed.
+TEST_F(RealtimeTest, MachineTimeRunsNoFurtherAheadOfTheHostThanASlice) {
+    GameBoyOptions options;
+    options.picture = gameboy_test_picture();
+    options.picture.resize(1280); // two data packets: 1.7 s
+    options.start_delay_ns = 10'000'000;
+    MachineConfig config;
+    config.realtime = true;
+    config.peer = std::make_unique<GameBoy>(options);
+    auto boot = std::chrono::steady_clock::now();
+    machine_boot(std::move(config));
+    std::atomic<bool> received{false};
+    std::vector<std::pair<uint64_t, uint64_t>> samples; // host, machine (ns)
+    std::thread observer([&] {
+        while (!received.load()) {
+            uint64_t machine = machine_time();
+            auto host = std::chrono::steady_clock::now() - boot;
+            samples.push_back({uint64_t(std::chrono::nanoseconds(host).count()), machine});
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    run_reception();
+    received = true;
+    observer.join();
+    machine_shutdown();
+    ASSERT_EQ(std::vector<uint8_t>(outdata, outdata + picture_size), options.picture);
+    ASSERT_GT(samples.size(), 100u);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "sample " << i << " at " << samples[i].first << " ns");
+        EXPECT_LE(samples[i].second, samples[i].first + 20'000'000);
     }
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <sys/resource.h>
 #include <thread>
 
 #include "machine/core/machine.h"
@@ -11,6 +10,7 @@
 #include "machine/pc/mouse_hardware.h"
 #include "machine/power.h"
 #include "machine/video.h"
+#include "tests/support/host_load.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -24,13 +24,6 @@ class MouseRealtimeTest : public ProgramTest {
         ProgramTest::TearDown();
     }
 };
-
-double cpu_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](timeval t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 TEST_F(MouseRealtimeTest, PollingWithoutPauseCostsLittleAndAPressIsSeenAtOnce) {
     MachineConfig config;
@@ -46,7 +39,7 @@ TEST_F(MouseRealtimeTest, PollingWithoutPauseCostsLittleAndAPressIsSeenAtOnce) {
         mouse_host_buttons(0);
     });
     auto start = Clock::now();
-    double cpu_start = cpu_seconds();
+    double cpu_start = process_cpu_seconds();
     double cpu_idle = 0;
     int64_t seen_at = 0;
     while (Clock::now() - start < std::chrono::milliseconds(1000)) {
@@ -54,7 +47,7 @@ TEST_F(MouseRealtimeTest, PollingWithoutPauseCostsLittleAndAPressIsSeenAtOnce) {
         int16_t x, y;
         mouse_driver_get_position(&buttons, &x, &y);
         if (cpu_idle == 0 && Clock::now() - start > std::chrono::milliseconds(500))
-            cpu_idle = cpu_seconds() - cpu_start;
+            cpu_idle = process_cpu_seconds() - cpu_start;
         if ((buttons & 1) && seen_at == 0) seen_at = Clock::now().time_since_epoch().count();
     }
     user.join();

@@ -1,5 +1,6 @@
 // The passing of time: the virtual clock that moves only while the program
-// waits, or the device thread of real time (machine/core/clock.h).
+// waits, or real time, whose events the halted program or the device
+// thread runs (machine/core/clock.h).
 #include "machine/core/clock.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "machine/core/program_waits.h"
 #include "machine/core/signals.h"
 #include "machine/host/host_clock.h"
+#include "machine/host/host_wait.h"
 #include "machine/host/realtime_priority.h"
 #include "machine/instruments/script.h"
 #include "machine/instruments/virtual_user.h"
@@ -56,21 +58,56 @@ constexpr uint64_t INTERRUPT_WAIT_LIMIT = 50'000'000;
 // Waits shorter than this are not counted as freezes.
 constexpr uint64_t FREEZE_COUNTED = 5'000;
 
+// The processor halts in wait_for_interrupt; in real time the program's
+// thread then runs the events itself, one per halt as in virtual time,
+// each at its time. Sources that keep their own time (the timer, the
+// virtual user, the script, a simulated peer) run up to RUN_AHEAD ahead
+// of the host's clock, so that their events come in slices and the thread
+// sleeps between slices instead of waking for every edge: a wake-up costs
+// tens of microseconds of a processor on some hosts. It wakes WAKE_EARLY
+// before the next slice's first event, room for the host's latency, and
+// spins instead of sleeping when an event is nearer than SPIN_NEAR.
+constexpr uint64_t RUN_AHEAD = 4'000'000;
+constexpr uint64_t WAKE_EARLY = RUN_AHEAD / 2;
+constexpr uint64_t SPIN_NEAR = 50'000;
+// A halted program looks again at least this often (a close request
+// brings events forward without an interrupt).
+constexpr uint64_t LONGEST_HALT = 10'000'000;
+// The device thread leaves the events to a program that halted this
+// recently, and looks again at least this often.
+constexpr uint64_t HALTED_LATELY = 2'000'000;
+constexpr uint64_t DEVICE_LOOKS_AGAIN = 10'000'000;
+
 uint64_t real_epoch = 0;
 std::thread device_thread;
 std::atomic<bool> device_stop{false};
 std::atomic<uint64_t> program_last_idle{0};
 std::atomic<uint64_t> frozen_time{0};
 std::atomic<uint64_t> freezes{0};
-uint64_t last_device_action = 0; // host time; the device thread's own
+std::atomic<uint64_t> last_device_action{0}; // host time
+// Held by the thread that runs events in real time: the device thread's,
+// or the program's while it halts.
+std::atomic<bool> running_events{false};
+// Machine time of the last event taken ahead of the host's clock.
+std::atomic<uint64_t> ahead_time{0};
+std::atomic<uint64_t> program_last_halt{0}; // host time, 0 before the first
+uint64_t halt_interrupt_wait = 0;           // host time; the program's thread's own
+// Rung when the device thread, standing aside, should look again.
+std::atomic<uint32_t> device_bell{0};
+std::atomic<bool> device_standing_aside{false};
 
 uint64_t host_now() {
     return host_clock_ns() - real_epoch;
 }
 
-// Machine time in real time: the host's, less the time the machine stood still.
+// The host's clock as machine time: less the time the machine stood still.
 uint64_t real_now() {
     return host_now() - frozen_time.load(std::memory_order_relaxed);
+}
+
+// Machine time in real time: the host's, or that of an event taken ahead.
+uint64_t realtime_machine_now() {
+    return std::max(real_now(), ahead_time.load(std::memory_order_relaxed));
 }
 
 // Waits until the program has been idle since the last action and no
@@ -81,7 +118,7 @@ void wait_for_program() {
         // A program asleep in the mouse driver or a key wait has nothing
         // left to do.
         if (!program_sleeping.load() &&
-            program_last_idle.load(std::memory_order_relaxed) < last_device_action &&
+            program_last_idle.load(std::memory_order_relaxed) < last_device_action.load() &&
             now - start < PROGRAM_WAIT_LIMIT)
             return true;
         return interrupts_waiting() && now - start < INTERRUPT_WAIT_LIMIT;
@@ -185,18 +222,99 @@ void pass_virtual_time(uint64_t duration) {
     virtual_now = target;
 }
 
+// The program waits for an interrupt, a key or the mouse.
+void machine_program_idle() {
+    if (realtime) program_last_idle.store(host_now(), std::memory_order_relaxed);
+}
+
+void ring_device() {
+    device_bell.fetch_add(1);
+    if (device_standing_aside.load()) host_wake(device_bell);
+}
+
+// A program that halts runs the events itself; one asleep in the mouse
+// driver or a key wait, or busy for a while, leaves them to the device
+// thread.
+bool program_runs_events() {
+    if (program_sleeping.load()) return false;
+    uint64_t last_halt = program_last_halt.load(std::memory_order_relaxed);
+    return processor_halted() || (last_halt != 0 && host_now() - last_halt < HALTED_LATELY);
+}
+
+void stand_aside() {
+    device_standing_aside.store(true);
+    uint32_t bell = device_bell.load();
+    if (program_runs_events() && !device_stop.load())
+        host_wait_while(device_bell, bell, host_clock_ns() + DEVICE_LOOKS_AGAIN);
+    device_standing_aside.store(false);
+}
+
+// The halted processor in real time (see RUN_AHEAD).
+void halt_in_real_time() {
+    uint32_t taken = processor_interrupts_taken();
+    machine_program_idle();
+    uint64_t host = host_now();
+    program_last_halt.store(host, std::memory_order_relaxed);
+    // An interrupt waiting for the processor holds the events back, as it
+    // holds back the device thread, up to the same limit.
+    bool interrupt_waits = interrupts_waiting();
+    if (!interrupt_waits) halt_interrupt_wait = 0;
+    if (interrupt_waits && halt_interrupt_wait == 0) halt_interrupt_wait = host;
+    if ((interrupt_waits && host - halt_interrupt_wait < INTERRUPT_WAIT_LIMIT) ||
+        running_events.exchange(true, std::memory_order_acquire)) {
+        _mm_pause();
+        return;
+    }
+    uint64_t paced = real_now();
+    uint64_t now = std::max(paced, ahead_time.load(std::memory_order_relaxed));
+    uint64_t time;
+    const EventSource *which = next_event(now, &time);
+    bool own_time = which != &PEER_SOURCE || peer->keeps_own_time();
+    // A source that follows the host acts once due at the present `now`.
+    if (time <= (own_time ? paced + RUN_AHEAD : now)) {
+        if (own_time && time < paced) {
+            // Late: the program was held up, and the machine stood still
+            // meanwhile, as when the device thread waits for it.
+            frozen_time.fetch_add(paced - time, std::memory_order_relaxed);
+            if (paced - time >= FREEZE_COUNTED) freezes.fetch_add(1, std::memory_order_relaxed);
+        }
+        now = std::max(time, realtime_machine_now());
+        ahead_time.store(now, std::memory_order_relaxed);
+        which->act(now);
+        last_device_action.store(host_now());
+        running_events.store(false, std::memory_order_release);
+        return;
+    }
+    running_events.store(false, std::memory_order_release);
+    uint64_t sleep = own_time ? time - WAKE_EARLY - paced : time - now;
+    if (sleep < SPIN_NEAR) {
+        _mm_pause();
+        return;
+    }
+    processor_halt(taken, host_clock_ns() + std::min(sleep, LONGEST_HALT));
+}
+
 void run_device_thread() {
     if (!host_realtime_priority())
         std::fprintf(stderr, "pixor: no real-time priority for the link (needs root or "
                              "CAP_SYS_NICE); bits may be late under load\n");
     while (!device_stop.load(std::memory_order_relaxed)) {
+        if (program_runs_events()) {
+            stand_aside();
+            continue;
+        }
         wait_for_program();
-        uint64_t now = real_now();
+        if (running_events.exchange(true, std::memory_order_acquire)) {
+            _mm_pause();
+            continue;
+        }
+        uint64_t now = realtime_machine_now();
         uint64_t peer_next;
         bool acted = false;
         uint64_t next = run_due_events(now, &peer_next, &acted);
-        if (acted) last_device_action = host_now();
-        uint64_t after = real_now();
+        if (acted) last_device_action.store(host_now());
+        running_events.store(false, std::memory_order_release);
+        uint64_t after = realtime_machine_now();
         // Only the peer's edges need the spin's precision: near one, spin.
         // Otherwise sleep, in spans short enough that a change from another
         // thread (the port starting to listen, a close) is seen within
@@ -206,13 +324,9 @@ void run_device_thread() {
             std::this_thread::sleep_for(
                 std::chrono::nanoseconds(std::min<uint64_t>(wake - after, 10'000'000)));
         else
-            while (real_now() < next && !device_stop.load(std::memory_order_relaxed)) _mm_pause();
+            while (realtime_machine_now() < next && !device_stop.load(std::memory_order_relaxed))
+                _mm_pause();
     }
-}
-
-// The program waits for an interrupt, a key or the mouse.
-void machine_program_idle() {
-    if (realtime) program_last_idle.store(host_now(), std::memory_order_relaxed);
 }
 
 } // namespace
@@ -227,6 +341,10 @@ void clock_start(bool realtime_clock, LinkPeer *link_peer, bool script) {
     real_epoch = host_clock_ns();
     program_last_idle = 0;
     last_device_action = 0;
+    running_events = false;
+    ahead_time = 0;
+    program_last_halt = 0;
+    halt_interrupt_wait = 0;
     frozen_time = 0;
     freezes = 0;
     running = true;
@@ -239,6 +357,7 @@ void clock_start(bool realtime_clock, LinkPeer *link_peer, bool script) {
 void clock_stop() {
     if (device_thread.joinable()) {
         device_stop = true;
+        ring_device();
         if (device_thread.get_id() == std::this_thread::get_id())
             device_thread.detach(); // exit() called from a device's own thread
         else
@@ -252,7 +371,7 @@ void clock_reset_close() {
 }
 
 uint64_t machine_time() {
-    return realtime ? real_now() : virtual_now;
+    return realtime ? realtime_machine_now() : virtual_now;
 }
 
 bool machine_realtime() {
@@ -263,6 +382,7 @@ void machine_program_sleeping(bool sleeping) {
     if (!realtime) return;
     program_last_idle.store(host_now(), std::memory_order_relaxed);
     program_sleeping.store(sleeping);
+    if (sleeping) ring_device();
 }
 
 uint64_t machine_freezes() {
@@ -271,8 +391,7 @@ uint64_t machine_freezes() {
 
 void wait_for_interrupt() {
     if (realtime) {
-        machine_program_idle();
-        _mm_pause();
+        halt_in_real_time();
         return;
     }
     advance_virtual_time();

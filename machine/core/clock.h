@@ -1,5 +1,6 @@
 // The machine's clock: virtual time, which moves only while the program
-// waits, or real time with the device thread. Events come from a table of
+// waits, or real time, paced by the host's clock, whose events the halted
+// program's thread or the device thread runs. Events come from a table of
 // sources (the timer chip, the virtual user, the script, the peer), taken
 // in table order when due at once.
 #pragma once

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <immintrin.h>
 
+#include "machine/host/host_wait.h"
 #include "machine/interrupts.h"
 #include "machine/pc/pic.h"
 
@@ -22,6 +23,11 @@ thread_local bool interrupts_disabled_here = false;
 
 std::atomic<InterruptHandler> vector_table[256];
 std::atomic<int> handlers_running{0};
+
+// Counts the interrupts taken, so that a halted processor wakes at the
+// next one whichever thread takes it.
+std::atomic<uint32_t> interrupts_taken{0};
+std::atomic<bool> halted{false};
 
 // Sequentially consistent throughout: a thread that raises a request and
 // then fails to take the CPU relies on the owner seeing that request after
@@ -55,6 +61,8 @@ void take_pending_interrupts() {
             if (handler != nullptr) handler();
             --interrupt_depth;
             handlers_running.fetch_sub(1);
+            interrupts_taken.fetch_add(1);
+            if (halted.load()) host_wake(interrupts_taken);
         }
         release_cpu();
     }
@@ -64,6 +72,22 @@ void take_pending_interrupts() {
 
 bool interrupts_waiting() {
     return pic_requests_waiting() || handlers_running.load() != 0;
+}
+
+uint32_t processor_interrupts_taken() {
+    return interrupts_taken.load();
+}
+
+void processor_halt(uint32_t taken, uint64_t deadline_ns) {
+    // Halted first, then the count: an interrupt taken meanwhile either
+    // sees the halt and wakes it, or is seen here.
+    halted.store(true);
+    if (interrupts_taken.load() == taken) host_wait_while(interrupts_taken, taken, deadline_ns);
+    halted.store(false);
+}
+
+bool processor_halted() {
+    return halted.load();
 }
 
 void processor_interrupt_request() {

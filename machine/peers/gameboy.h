@@ -61,6 +61,7 @@ class GameBoy : public LinkPeer {
     uint64_t next_action_time(uint64_t now) override;
     void act(uint64_t now) override;
     bool finished() const override;
+    bool keeps_own_time() const override { return true; }
 
     // Probes for tests: what went over the cable, every byte sent and the
     // byte read back during each.

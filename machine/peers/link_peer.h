@@ -43,6 +43,10 @@ class LinkPeer : public PortAttachment {
     virtual void act(uint64_t now) = 0;
     // True once the peer will never act again.
     virtual bool finished() const = 0;
+    // True when its actions follow its own clock alone, never the host's
+    // (a simulated device): in real time the machine may then take them a
+    // little ahead of the host's clock, a slice at a time.
+    virtual bool keeps_own_time() const { return false; }
     // The machine is shutting down.
     virtual void stop() {}
     // A real port, when the peer is one.

@@ -8,6 +8,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include "machine/host/realtime_priority.h"
 #include "machine/parallel_port.h"
 
 // How long before an edge the Game Boy stops sleeping and spins.
@@ -193,6 +194,9 @@ void PinGameBoy::clock_phase(bool high, bool level, uint64_t *next, uint8_t *rea
 }
 
 void PinGameBoy::run() {
+    // A Game Boy is hardware of its own: other work on the host must not
+    // hold its clock up (where the host grants real-time priority).
+    host_realtime_priority();
     // Wakes from its sleeps within microseconds, not the default 50.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     for (int print = 0; print < options.prints && !abandoned.load(); ++print) {

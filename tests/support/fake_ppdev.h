@@ -103,7 +103,8 @@ class FakePortDevice : public PortDevice {
 // machine/gameboy.h), clocking in real time on its own thread and waiting
 // for no one: at each bit it drops pin 10 and puts its bit on pin 12, and
 // half a bit later reads pin 2 and raises pin 10. Each print starts once
-// the program listens (control bit 4).
+// the program listens (control bit 4). Its thread runs at real-time
+// priority when the host allows it, so that a load does not delay it.
 //
 // A test on a shared host may hold back each phase of the clock until a
 // status read has seen it: the host stops threads for a tenth of a
