@@ -191,7 +191,7 @@ void wait_for_release() {
     }
 }
 
-void run_reception() {
+void start_reception() {
     stop_flag = 0;
     stream_length = 0;
     picture_size = 0;
@@ -199,6 +199,10 @@ void run_reception() {
     sample_count = 0;
     bit_clock = 0;
     install_link_handlers();
+}
+
+void run_reception() {
+    start_reception();
     receive_picture(live_view);
     remove_link_handlers();
 }

@@ -7,6 +7,8 @@ int run_pixor();
 
 // One reception as the OK button runs it: until the space bar.
 void run_reception();
+// Its start: the state cleared, the link idle, the three handlers installed.
+void start_reception();
 
 // Polls the mouse until no button is held (or the window is closed).
 void wait_for_release();

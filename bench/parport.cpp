@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/run.h"
 #include "app/state.h"
 #include "link/handlers.h"
 #include "link/receive.h"
@@ -46,13 +47,7 @@ void timed_link_handler() {
 
 // run_reception, with the clock of every handler call taken.
 void timed_reception() {
-    stop_flag = 0;
-    stream_length = 0;
-    picture_size = 0;
-    set_link_idle();
-    sample_count = 0;
-    bit_clock = 0;
-    install_link_handlers();
+    start_reception();
     disable_interrupts();
     dos_set_vector(LINK_VECTOR, timed_link_handler);
     enable_interrupts();
