@@ -111,6 +111,56 @@ TEST_F(BgbLinkTest, CameraPrintIsAnsweredAsOverTheExecLink) {
     answer_mode = ANSWERS_FIXED;
 }
 
+// An initialise cut by 150 ms after its fourth byte, then a status packet,
+// answered as a printer: a pause the emulator stamped drops the cut packet
+// (0 where its 0x81 was), also when its Game Boy runs faster than real
+// time; a host that holds the emulator up while its stamps run on is no
+// pause. The status packet is answered 0x81 either way.
+TEST_F(BgbLinkTest, APauseIsWhatTheEmulatorStampsNotWhatTheHostTakes) {
+    const std::vector<uint8_t> stream = {0x88, 0x33, 0x01, 0x00, 0x00, 0x00, 0x01,
+                                         0x00, 0x00, 0x00, 0x88, 0x33, 0x0F, 0x00,
+                                         0x00, 0x00, 0x0F, 0x00, 0x00, 0x00};
+    constexpr uint32_t BYTE_TICKS = 2048;        // a Game Boy's byte, in stamps
+    constexpr uint32_t PAUSE_TICKS = 150 * 2097; // 150 ms
+    struct Case {
+        const char *name;
+        int slept_ms;
+        uint32_t stamped;
+        int init_answer;
+    };
+    const Case cases[] = {
+        {"held up by the host", 150, BYTE_TICKS, 0x81},
+        {"paused", 150, PAUSE_TICKS, 0},
+        {"paused in fast forward", 0, PAUSE_TICKS, 0},
+    };
+    answer_mode = ANSWERS_PRINTER;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EmulatorSide emulator;
+        ASSERT_TRUE(emulator.listen_any());
+        std::vector<int> answers;
+        std::thread side = emulator_thread(&emulator, [&] {
+            uint32_t time = 0;
+            for (size_t i = 0; i < stream.size(); ++i) {
+                if (i == 4) usleep(useconds_t(c.slept_ms) * 1000);
+                time += i == 4 ? c.stamped : BYTE_TICKS;
+                answers.push_back(emulator.transfer(stream[i], time, LIMIT_MS));
+            }
+            emulator.hang_up();
+        });
+        ASSERT_TRUE(boot_connected_to(emulator));
+        run_reception();
+        machine_shutdown();
+        side.join();
+        ASSERT_EQ(answers.size(), stream.size());
+        EXPECT_EQ(answers[8], c.init_answer);
+        EXPECT_EQ(answers[9], 0);
+        EXPECT_EQ(answers[18], 0x81);
+        EXPECT_EQ(answers[19], 0);
+    }
+    answer_mode = ANSWERS_FIXED;
+}
+
 // What the emulator side hears back while it floods.
 struct Heard {
     int sync2 = 0;
