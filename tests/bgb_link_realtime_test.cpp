@@ -111,7 +111,7 @@ TEST_F(BgbLinkTest, CameraPrintIsAnsweredAsOverTheExecLink) {
     answer_mode = ANSWERS_FIXED;
 }
 
-// An initialise cut by 150 ms after its fourth byte, then a status packet,
+// An initialise cut by 300 ms after its fourth byte, then a status packet,
 // answered as a printer: a pause the emulator stamped drops the cut packet
 // (0 where its 0x81 was), also when its Game Boy runs faster than real
 // time; a host that holds the emulator up while its stamps run on is no
@@ -129,8 +129,8 @@ TEST_F(BgbLinkTest, APauseIsWhatTheEmulatorStampsNotWhatTheHostTakes) {
         int init_answer;
     };
     const Case cases[] = {
-        {"held up by the host", 150, BYTE_TICKS, 0x81},
-        {"paused", 150, PAUSE_TICKS, 0},
+        {"held up by the host", 300, BYTE_TICKS, 0x81},
+        {"paused", 300, PAUSE_TICKS, 0},
         {"paused in fast forward", 0, PAUSE_TICKS, 0},
     };
     answer_mode = ANSWERS_PRINTER;

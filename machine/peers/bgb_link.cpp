@@ -95,6 +95,7 @@ constexpr uint64_t HEARTBEAT = 20'000'000;
 constexpr uint64_t IN_STEP_SLACK = 20'000'000;
 constexpr uint64_t IN_STEP_LIMIT = NS_PER_SECOND;
 constexpr uint64_t PAUSE_LIMIT = NS_PER_SECOND;
+constexpr uint64_t PAUSE_STEP = 5'000'000;
 // At shutdown the other side may take this long over each piece of what is
 // left to send and of its answers, up to CLOSING_LIMIT in all.
 constexpr uint64_t CLOSING_QUIET = 2 * NS_PER_SECOND;
@@ -162,7 +163,9 @@ class BgbLink : public LinkPeer {
 
     uint64_t next_action_time(uint64_t now) override {
         if (stopped) return NEVER;
-        if (transferring) return std::max(now, pulse_at);
+        // A pause goes by in steps, each one waiting for the program, so that
+        // a program that counts time on the timer chip never misses a wrap.
+        if (transferring) return pulse_at > now ? std::min(pulse_at, now + PAUSE_STEP) : now;
         // While time waits for the emulator, only the socket can move it on.
         if (in_step || now >= next_poll) return now;
         if (next_poll != NEVER) return next_poll;
