@@ -273,8 +273,14 @@ void watch_link(Reception *r) {
     }
     if (r->now - r->last_pulse <= LINK_TIMEOUT_CLOCKS) return;
     if (sample_count.load() == 0 && r->packet_position == 0) return;
+    // Samples of pulses that came since the clock was looked at begin the
+    // next packet: only those from before the pause go.
     disable_interrupts();
-    sample_count = 0;
+    uint16_t count = sample_count.load();
+    uint16_t fresh = uint16_t(bit_clock.load() - clock);
+    if (fresh > count) fresh = count;
+    std::memmove(buffer, buffer + (count - fresh), fresh);
+    sample_count = fresh;
     enable_interrupts();
     if (r->packet_position != 0 && r->command == COMMAND_DATA) drop_packet_tiles(r);
     r->packet_position = 0;

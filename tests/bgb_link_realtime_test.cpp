@@ -12,8 +12,8 @@
 #include "machine/core/machine.h"
 #include "machine/peers/exec_peer.h"
 #include "machine/peers/gameboy.h"
-#include "machine/peers/peer_drivers.h"
 #include "machine/peers/link_peer.h"
+#include "machine/peers/peer_drivers.h"
 #include "tests/program_run.h"
 #include "tests/support/emulator_side.h"
 #include "tests/support/exec_report.h"
@@ -71,40 +71,94 @@ std::vector<uint8_t> exec_answers(const std::vector<uint8_t> &stream) {
 
 // A camera print, each byte a sync1 answered before the next; the side
 // then hangs up or says it leaves. Every byte arrives, and every sync2
-// holds what the Game Boy reads over the exec link.
+// holds what the Game Boy reads over the exec link, with either answers.
 TEST_F(BgbLinkTest, CameraPrintIsAnsweredAsOverTheExecLink) {
     GameBoyOptions camera;
     camera.picture = gameboy_test_picture();
     const std::vector<uint8_t> stream = gameboy_print_bytes(camera);
-    const std::vector<uint8_t> expected = exec_answers(stream);
-    ASSERT_EQ(expected.size(), stream.size());
-    for (bool says_goodbye : {false, true}) {
-        SCOPED_TRACE(says_goodbye ? "want-disconnect" : "hang up");
+    for (uint8_t mode : {ANSWERS_FIXED, ANSWERS_PRINTER})
+        for (bool says_goodbye : {false, true}) {
+            SCOPED_TRACE(mode == ANSWERS_PRINTER ? "answers printer" : "answers fixed");
+            SCOPED_TRACE(says_goodbye ? "want-disconnect" : "hang up");
+            answer_mode = mode;
+            const std::vector<uint8_t> expected = exec_answers(stream);
+            ASSERT_EQ(expected.size(), stream.size());
+            EmulatorSide emulator;
+            ASSERT_TRUE(emulator.listen_any());
+            std::vector<int> answers;
+            std::thread side = emulator_thread(&emulator, [&] {
+                uint32_t time = 0;
+                for (uint8_t byte : stream)
+                    answers.push_back(emulator.transfer(byte, time += 2048, LIMIT_MS));
+                if (says_goodbye)
+                    emulator.send({LINK_WANT_DISCONNECT});
+                else
+                    emulator.hang_up();
+            });
+            ASSERT_TRUE(boot_connected_to(emulator));
+            run_reception();
+            machine_shutdown();
+            side.join();
+            EXPECT_EQ(std::vector<uint8_t>(indata, indata + stream_length), stream);
+            EXPECT_EQ(std::vector<uint8_t>(outdata, outdata + picture_size), camera.picture);
+            ASSERT_EQ(answers.size(), expected.size());
+            size_t wrong = 0;
+            for (size_t i = 0; i < answers.size(); ++i)
+                if (answers[i] != expected[i] && wrong++ < 5)
+                    ADD_FAILURE() << "byte " << i << " answered " << answers[i] << ", exec link "
+                                  << int(expected[i]);
+        }
+    answer_mode = ANSWERS_FIXED;
+}
+
+// An initialise cut by 300 ms after its fourth byte, then a status packet,
+// answered as a printer: a pause the emulator stamped drops the cut packet
+// (0 where its 0x81 was), also when its Game Boy runs faster than real
+// time; a host that holds the emulator up while its stamps run on is no
+// pause. The status packet is answered 0x81 either way.
+TEST_F(BgbLinkTest, APauseIsWhatTheEmulatorStampsNotWhatTheHostTakes) {
+    const std::vector<uint8_t> stream = {0x88, 0x33, 0x01, 0x00, 0x00, 0x00, 0x01,
+                                         0x00, 0x00, 0x00, 0x88, 0x33, 0x0F, 0x00,
+                                         0x00, 0x00, 0x0F, 0x00, 0x00, 0x00};
+    constexpr uint32_t BYTE_TICKS = 2048;        // a Game Boy's byte, in stamps
+    constexpr uint32_t PAUSE_TICKS = 150 * 2097; // 150 ms
+    struct Case {
+        const char *name;
+        int slept_ms;
+        uint32_t stamped;
+        int init_answer;
+    };
+    const Case cases[] = {
+        {"held up by the host", 300, BYTE_TICKS, 0x81},
+        {"paused", 300, PAUSE_TICKS, 0},
+        {"paused in fast forward", 0, PAUSE_TICKS, 0},
+    };
+    answer_mode = ANSWERS_PRINTER;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         EmulatorSide emulator;
         ASSERT_TRUE(emulator.listen_any());
         std::vector<int> answers;
         std::thread side = emulator_thread(&emulator, [&] {
             uint32_t time = 0;
-            for (uint8_t byte : stream)
-                answers.push_back(emulator.transfer(byte, time += 2048, LIMIT_MS));
-            if (says_goodbye)
-                emulator.send({LINK_WANT_DISCONNECT});
-            else
-                emulator.hang_up();
+            for (size_t i = 0; i < stream.size(); ++i) {
+                if (i == 4) usleep(useconds_t(c.slept_ms) * 1000);
+                time += i == 4 ? c.stamped : BYTE_TICKS;
+                answers.push_back(emulator.transfer(stream[i], time, LIMIT_MS));
+            }
+            emulator.hang_up();
         });
         ASSERT_TRUE(boot_connected_to(emulator));
         run_reception();
         machine_shutdown();
         side.join();
-        EXPECT_EQ(std::vector<uint8_t>(indata, indata + stream_length), stream);
-        EXPECT_EQ(std::vector<uint8_t>(outdata, outdata + picture_size), camera.picture);
-        ASSERT_EQ(answers.size(), expected.size());
-        size_t wrong = 0;
-        for (size_t i = 0; i < answers.size(); ++i)
-            if (answers[i] != expected[i] && wrong++ < 5)
-                ADD_FAILURE() << "byte " << i << " answered " << answers[i] << ", exec link "
-                              << int(expected[i]);
+        ASSERT_EQ(answers.size(), stream.size());
+        EXPECT_EQ(answers[8], c.init_answer);
+        EXPECT_EQ(answers[9], 0);
+        EXPECT_EQ(answers[18], 0x81);
+        EXPECT_EQ(answers[19], 0);
     }
+    answer_mode = ANSWERS_FIXED;
 }
 
 // What the emulator side hears back while it floods.

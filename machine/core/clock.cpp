@@ -83,6 +83,8 @@ std::thread device_thread;
 std::atomic<bool> device_stop{false};
 std::atomic<uint64_t> program_last_idle{0};
 std::atomic<uint64_t> frozen_time{0};
+// Where a peer stops machine time (machine_time_limit), or NEVER.
+std::atomic<uint64_t> time_limit{NEVER};
 std::atomic<uint64_t> freezes{0};
 std::atomic<uint64_t> last_device_action{0}; // host time
 // Held by the thread that runs events in real time: the device thread's,
@@ -100,9 +102,12 @@ uint64_t host_now() {
     return host_clock_ns() - real_epoch;
 }
 
-// The host's clock as machine time: less the time the machine stood still.
+// Machine time in real time: the host's, less the time the machine stood
+// still, and no further than a peer lets it run. The limit is read first:
+// machine_time_limit takes the time beyond it back before lifting it.
 uint64_t real_now() {
-    return host_now() - frozen_time.load(std::memory_order_relaxed);
+    uint64_t limit = time_limit.load();
+    return std::min(host_now() - frozen_time.load(), limit);
 }
 
 // Machine time in real time: the host's, or that of an event taken ahead.
@@ -346,6 +351,7 @@ void clock_start(bool realtime_clock, LinkPeer *link_peer, bool script) {
     program_last_halt = 0;
     halt_interrupt_wait = 0;
     frozen_time = 0;
+    time_limit = NEVER;
     freezes = 0;
     running = true;
     if (realtime) {
@@ -376,6 +382,14 @@ uint64_t machine_time() {
 
 bool machine_realtime() {
     return running && realtime;
+}
+
+void machine_time_limit(uint64_t limit) {
+    if (!realtime) return;
+    uint64_t unlimited = host_now() - frozen_time.load();
+    uint64_t now = std::min(unlimited, time_limit.load());
+    if (unlimited > now) frozen_time.fetch_add(unlimited - now);
+    time_limit.store(std::max(limit, now));
 }
 
 void machine_program_sleeping(bool sleeping) {

@@ -28,6 +28,16 @@
 // It runs in real time only: the emulator keeps its own time. It never
 // blocks the device thread: the socket does not block, input waits while
 // the output is backed up, and a peer that stalls is simply not heard.
+//
+// Machine time follows the emulator's timestamps while it sends: the host
+// may hold up the emulator, the socket or this side, which a Game Boy on a
+// cable never was, and the printer's 100 ms rules must not take that for a
+// pause. From each answer on, machine time runs at most IN_STEP_SLACK ahead
+// of the time the emulator has stamped since (machine_time_limit), until it
+// sends again or IN_STEP_LIMIT of host time has passed (then it has stopped:
+// time runs on). A sync1 whose stamp is later than that by more than the
+// slack is a pause of the emulated Game Boy: its pulses wait until machine
+// time has passed as much.
 #include "machine/peers/peer_drivers.h"
 
 #include <algorithm>
@@ -79,6 +89,13 @@ constexpr uint64_t BUSY_POLL = 2'000;
 constexpr uint64_t BUSY_SPELL = 100'000'000;
 // An active side with nothing else to send stamps its time this often.
 constexpr uint64_t HEARTBEAT = 20'000'000;
+// How far machine time may run ahead of the emulator's stamps, how long
+// the host may hold the emulator up before it counts as stopped, and the
+// longest pause a stamp can ask for.
+constexpr uint64_t IN_STEP_SLACK = 20'000'000;
+constexpr uint64_t IN_STEP_LIMIT = NS_PER_SECOND;
+constexpr uint64_t PAUSE_LIMIT = NS_PER_SECOND;
+constexpr uint64_t PAUSE_STEP = 5'000'000;
 // At shutdown the other side may take this long over each piece of what is
 // left to send and of its answers, up to CLOSING_LIMIT in all.
 constexpr uint64_t CLOSING_QUIET = 2 * NS_PER_SECOND;
@@ -115,6 +132,14 @@ uint32_t link_time() {
     return uint32_t(ticks) & TIME_MASK;
 }
 
+// How much later than `since` the emulator stamped `stamp`, in machine
+// time; 0 for a stamp that is earlier (within half the stamps' range).
+uint64_t stamped_later(uint32_t stamp, uint32_t since) {
+    uint32_t ticks = (stamp - since) & TIME_MASK;
+    if (ticks > TIME_MASK / 2) return 0;
+    return std::min<uint64_t>(uint64_t(ticks) * NS_PER_SECOND >> 21, PAUSE_LIMIT);
+}
+
 std::string version_text(const Packet &packet) {
     return std::to_string(packet.b2) + "." + std::to_string(packet.b3);
 }
@@ -138,7 +163,11 @@ class BgbLink : public LinkPeer {
 
     uint64_t next_action_time(uint64_t now) override {
         if (stopped) return NEVER;
-        if (transferring || now >= next_poll) return now;
+        // A pause goes by in steps, each one waiting for the program, so that
+        // a program that counts time on the timer chip never misses a wrap.
+        if (transferring) return pulse_at > now ? std::min(pulse_at, now + PAUSE_STEP) : now;
+        // While time waits for the emulator, only the socket can move it on.
+        if (in_step || now >= next_poll) return now;
         if (next_poll != NEVER) return next_poll;
         // Quiet: the socket is looked at whenever the device thread wakes.
         int fd = socket_fd_unlocked();
@@ -153,9 +182,10 @@ class BgbLink : public LinkPeer {
     void act(uint64_t now) override {
         if (stopped) return;
         if (transferring) {
-            pulse();
+            if (now >= pulse_at) pulse(now);
             return;
         }
+        if (in_step && host_clock_ns() - answered_host > IN_STEP_LIMIT) leave_step();
         bool busy = false;
         if (socket_fd_unlocked() < 0 && listener >= 0) accept_connection();
         if (socket_fd_unlocked() >= 0) busy = serve(now);
@@ -224,10 +254,17 @@ class BgbLink : public LinkPeer {
     bool transferring = false;
     uint8_t transfer_byte = 0;
     uint32_t transfer_time = 0;
+    uint64_t pulse_at = 0;
     int transfer_bit = 0;
     uint8_t transfer_read = 0;
     uint64_t next_poll = 0;
     uint64_t last_traffic = 0;
+    // Machine time in step with the emulator's stamps: the last answer's
+    // sync1 stamp, and the machine and host times of that answer.
+    bool in_step = false;
+    uint32_t answered_stamp = 0;
+    uint64_t answered_at = 0;
+    uint64_t answered_host = 0;
     bool stopped = false;
     std::atomic<bool> ended{false};
     std::atomic<bool> connected{false};
@@ -280,6 +317,7 @@ class BgbLink : public LinkPeer {
         }
         input.clear();
         transferring = false;
+        leave_step();
         ended = true;
         connected = false;
         if (reason.empty()) return;
@@ -325,13 +363,34 @@ class BgbLink : public LinkPeer {
 
     // One clock pulse of the transfer under way: the answer level is read
     // before it, as a Game Boy reads its serial in at each clock.
-    void pulse() {
+    void pulse(uint64_t now) {
         transfer_read = uint8_t(transfer_read << 1 | (wire_printer_level() ? 1 : 0));
         wire_clock_pulse((transfer_byte >> (7 - transfer_bit)) & 1);
         if (++transfer_bit < 8) return;
         transferring = false;
         next_poll = 0; // the next packet may be waiting already
         send_packet(Packet{SYNC2, transfer_read, SYNC2_FLAGS, 0, transfer_time});
+        in_step = true;
+        answered_stamp = transfer_time;
+        answered_at = now;
+        answered_host = host_clock_ns();
+        machine_time_limit(now + IN_STEP_SLACK);
+    }
+
+    // The emulator stamped `stamp`: machine time may run up to the slack
+    // past it. Returns the machine time it stands for.
+    uint64_t stamped(uint32_t stamp, uint64_t now) {
+        if (!in_step) return now;
+        uint64_t at = answered_at + stamped_later(stamp, answered_stamp);
+        answered_host = host_clock_ns();
+        machine_time_limit(std::max(at, now) + IN_STEP_SLACK);
+        return at;
+    }
+
+    // The emulator has stopped or left: time runs on.
+    void leave_step() {
+        in_step = false;
+        machine_time_limit(NEVER);
     }
 
     // Reads and handles what came; true when anything did.
@@ -367,7 +426,7 @@ class BgbLink : public LinkPeer {
             Packet packet = read_packet(input.data() + used);
             used += PACKET_BYTES;
             busy = true;
-            handle(packet);
+            handle(packet, now);
         }
         input.erase(0, std::min(used, input.size()));
         if (socket_fd_unlocked() < 0) return true;
@@ -380,7 +439,7 @@ class BgbLink : public LinkPeer {
         return busy;
     }
 
-    void handle(const Packet &packet) {
+    void handle(const Packet &packet, uint64_t now) {
         if (!handshaken || packet.command == VERSION) {
             if (!right_version(packet)) {
                 end_connection(
@@ -394,15 +453,20 @@ class BgbLink : public LinkPeer {
             return;
         }
         switch (packet.command) {
-        case SYNC1:
+        case SYNC1: {
+            uint64_t at = stamped(packet.time, now);
             transferring = true;
             transfer_byte = packet.b2;
             transfer_time = packet.time;
             transfer_bit = 0;
             transfer_read = 0;
-            pulse();
+            // A burst goes at once, however the emulator stamps it.
+            pulse_at = at > now + IN_STEP_SLACK ? at : now;
+            if (now >= pulse_at) pulse(now);
             break;
+        }
         case SYNC3: {
+            if (packet.b2 == 0) stamped(packet.time, now);
             std::lock_guard<std::mutex> guard(lock);
             if (packet.b2 == 0 && !active) {
                 append_packet(&output, Packet{SYNC3, 0, 0, 0, packet.time});

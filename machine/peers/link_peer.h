@@ -56,3 +56,8 @@ class LinkPeer : public PortAttachment {
 // Machine time, and whether it is the host's (real time) or virtual.
 uint64_t machine_time();
 bool machine_realtime();
+// In real time, a peer whose far end keeps its own time may stop machine
+// time at `limit` (NEVER: no limit) while it waits for that end: the time it
+// stands still is not machine time, as a device's wait for the program.
+// Device thread only; a limit already passed stops time where it is.
+void machine_time_limit(uint64_t limit);
