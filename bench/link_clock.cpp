@@ -26,6 +26,7 @@
 #include "machine/core/machine.h"
 #include "machine/peers/gameboy.h"
 #include "machine/peers/link_peer.h"
+#include "tests/support/gameboy_machine.h"
 #include "tests/support/host_load.h"
 
 namespace {
@@ -92,11 +93,8 @@ Outcome run_at(uint32_t clock_hz) {
         options.packet_gap_ns = 2'000'000ull * GAME_BOY_CLOCK / clock_hz;
         options.start_delay_ns = 1'000'000;
         options.print_gap_ns = 1'000'000;
-        auto gameboy = std::make_unique<GameBoy>(options);
-        GameBoy *raw = gameboy.get();
-        MachineConfig config;
-        config.realtime = true;
-        config.peer = std::move(gameboy);
+        GameBoy *raw = nullptr;
+        MachineConfig config = realtime_gameboy_config(options, &raw);
         config.quiet_press_delay_ns = 2'000'000;
         machine_boot(std::move(config));
         uint64_t start = machine_time();

@@ -22,6 +22,7 @@
 #include "machine/instruments/script.h"
 #include "machine/peers/gameboy.h"
 #include "machine/video.h"
+#include "tests/support/gameboy_machine.h"
 #include "tests/support/host_load.h"
 
 int main(int argc, char **argv) {
@@ -40,11 +41,8 @@ int main(int argc, char **argv) {
     options.prints = prints;
     options.start_delay_ns = 10'000'000;
     options.print_gap_ns = 10'000'000;
-    auto gameboy = std::make_unique<GameBoy>(options);
-    GameBoy *raw = gameboy.get();
-    MachineConfig config;
-    config.realtime = true;
-    config.peer = std::move(gameboy);
+    GameBoy *raw = nullptr;
+    MachineConfig config = realtime_gameboy_config(options, &raw);
     config.window = window;
     // The user ends the reception once the Game Boy has printed.
     std::string error;

@@ -10,6 +10,7 @@
 #include "machine/core/machine.h"
 #include "machine/peers/exec_peer.h"
 #include "machine/peers/gameboy.h"
+#include "tests/support/gameboy_machine.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -47,12 +48,8 @@ TEST_F(RealtimeTest, CameraPrintsArriveAtTheGameBoysClock) {
         options.byte_gap_ns = c.byte_gap_ns;
         options.start_delay_ns = 10'000'000;
         options.print_gap_ns = 10'000'000;
-        auto gameboy = std::make_unique<GameBoy>(options);
-        GameBoy *raw = gameboy.get();
-        MachineConfig config;
-        config.realtime = true;
-        config.peer = std::move(gameboy);
-        machine_boot(std::move(config));
+        GameBoy *raw = nullptr;
+        machine_boot(realtime_gameboy_config(options, &raw));
         run_reception();
         machine_shutdown();
         std::vector<uint8_t> picture;

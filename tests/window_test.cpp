@@ -37,11 +37,16 @@ std::vector<std::string> window_pixels(const std::string &png,
 
 using WindowProbeTest = ProgramTest;
 
+struct ProbeRun {
+    std::string output; // the script's
+    std::string seen;   // what the probe printed
+    std::string errors; // its error stream
+};
+
 // Runs the window probe under Xvfb (1280 x 1024) with `environment` set,
 // lets xdotool do `steps` on its window once it has been shown for half a
-// second, then ends it with SIGTERM. Returns what the script printed; the
-// probe's output and errors are in probe.out and probe.err.
-std::string run_probe(const std::string &environment, const std::string &steps) {
+// second, then ends it with SIGTERM, and checks that it ended with status 0.
+ProbeRun run_probe(const std::string &environment, const std::string &steps) {
     // The host's X11, GL and D-Bus libraries keep memory past the exit:
     // leaks are looked for in the headless runs, not here.
     const std::string script = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
@@ -61,42 +66,43 @@ std::string run_probe(const std::string &environment, const std::string &steps) 
     run_command("timeout 120 env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "
                 "xvfb-run -a -s '-screen 0 1280x1024x24' bash probe.sh 2>&1",
                 &output);
-    return output;
+    EXPECT_NE(output.find("status 0"), std::string::npos) << output;
+    std::vector<uint8_t> seen = read_file("probe.out");
+    std::vector<uint8_t> errors = read_file("probe.err");
+    return {output, std::string(seen.begin(), seen.end()),
+            std::string(errors.begin(), errors.end())};
 }
 
 TEST_F(WindowProbeTest, PointerClickKeysAndCloseReachTheMachineAndTheScreenIsShownAtFourToThree) {
     if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
     // Window 960 x 720 shows 320 x 200 three times as wide and 3.6 times as
     // high; window (300, 600) is screen pixel (100, 166).
-    std::string output = run_probe("", "import -window $window text.png\n"
-                                       "xdotool key --window $window x\n"
-                                       "sleep 0.5\n"
-                                       "xdotool mousemove --window $window 300 600\n"
-                                       "sleep 0.3\n"
-                                       "xdotool click 1\n"
-                                       "sleep 0.3\n"
-                                       "import -window $window window.png\n"
-                                       "xdotool key space\n"
-                                       // Full screen and back: the PC hears Alt, not Enter.
-                                       "xdotool key --window $window alt+Return\n"
-                                       "sleep 0.3\n"
-                                       "xdotool key --window $window alt+Return\n"
-                                       "sleep 0.3\n"
-                                       // 1000 x 700 fits the picture twice: 640 x 480
-                                       // from (180, 110); (380, 510) is (100, 166) again.
-                                       "xdotool windowsize $window 1000 700\n"
-                                       "sleep 0.5\n"
-                                       "xdotool mousemove --window $window 380 510 click 1\n"
-                                       "sleep 0.3\n"
-                                       "import -window $window resized.png\n");
-    EXPECT_NE(output.find("status 0"), std::string::npos) << output;
-    std::vector<uint8_t> seen = read_file("probe.out");
-    std::vector<uint8_t> errors = read_file("probe.err");
-    EXPECT_EQ(std::string(seen.begin(), seen.end()),
+    ProbeRun run = run_probe("", "import -window $window text.png\n"
+                                 "xdotool key --window $window x\n"
+                                 "sleep 0.5\n"
+                                 "xdotool mousemove --window $window 300 600\n"
+                                 "sleep 0.3\n"
+                                 "xdotool click 1\n"
+                                 "sleep 0.3\n"
+                                 "import -window $window window.png\n"
+                                 "xdotool key space\n"
+                                 // Full screen and back: the PC hears Alt, not Enter.
+                                 "xdotool key --window $window alt+Return\n"
+                                 "sleep 0.3\n"
+                                 "xdotool key --window $window alt+Return\n"
+                                 "sleep 0.3\n"
+                                 // 1000 x 700 fits the picture twice: 640 x 480
+                                 // from (180, 110); (380, 510) is (100, 166) again.
+                                 "xdotool windowsize $window 1000 700\n"
+                                 "sleep 0.5\n"
+                                 "xdotool mousemove --window $window 380 510 click 1\n"
+                                 "sleep 0.3\n"
+                                 "import -window $window resized.png\n");
+    EXPECT_EQ(run.seen,
               "PIXOR probe: press a key\nkey 120\nready\nscan 2d\nscan ad\nleft 100 166\nup\nscan "
               "39\nscan b9\nscan 38\nscan b8\nscan 38\nscan b8\n"
               "left 100 166\nup\nclosed\n")
-        << std::string(errors.begin(), errors.end());
+        << run.errors;
 
     // The text screen before mode 13h: 640 x 400 shown 640 x 480 in the
     // middle of the window, from (160, 120); the P of the first line at
@@ -148,23 +154,20 @@ TEST_F(WindowProbeTest, EveryPresenterLetterboxesAndMapsThePointerAlike) {
     for (std::string presenter : {"surface", "software"}) {
         SCOPED_TRACE(presenter);
         // 1000 x 700 fits the picture twice: 640 x 480 from (180, 110).
-        std::string output = run_probe("PIXOR_RENDERER=" + presenter,
-                                       "xdotool key --window $window x\n"
-                                       "sleep 0.5\n"
-                                       "xdotool windowsize $window 1000 700\n"
-                                       "sleep 0.5\n"
-                                       "xdotool mousemove --window $window 380 510 click 1\n"
-                                       "sleep 0.3\n"
-                                       "xdotool mousemove --window $window 10 690 click 1\n"
-                                       "sleep 0.3\n"
-                                       "import -window $window resized.png\n");
-        EXPECT_NE(output.find("status 0"), std::string::npos) << output;
-        std::vector<uint8_t> seen = read_file("probe.out");
-        std::vector<uint8_t> errors = read_file("probe.err");
-        EXPECT_EQ(std::string(seen.begin(), seen.end()),
+        ProbeRun run = run_probe("PIXOR_RENDERER=" + presenter,
+                                 "xdotool key --window $window x\n"
+                                 "sleep 0.5\n"
+                                 "xdotool windowsize $window 1000 700\n"
+                                 "sleep 0.5\n"
+                                 "xdotool mousemove --window $window 380 510 click 1\n"
+                                 "sleep 0.3\n"
+                                 "xdotool mousemove --window $window 10 690 click 1\n"
+                                 "sleep 0.3\n"
+                                 "import -window $window resized.png\n");
+        EXPECT_EQ(run.seen,
                   "PIXOR probe: press a key\nkey 120\nready\nscan 2d\nscan ad\nleft 100 166\nup\n"
                   "left 0 199\nup\nclosed\n")
-            << std::string(errors.begin(), errors.end());
+            << run.errors;
         std::string size;
         std::vector<std::string> pixels = window_pixels(
             "resized.png", {{179, 300}, {180, 300}, {400, 109}, {400, 110}, {819, 589}, {820, 589}},
