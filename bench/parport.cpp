@@ -39,7 +39,7 @@ std::vector<uint64_t> delays;
 std::atomic<size_t> delay_count{0};
 
 void timed_link_handler() {
-    uint64_t delay = steady_ns() - timed_pins->last_edge_ns.load();
+    uint64_t delay = host_clock_ns() - timed_pins->last_edge_ns.load();
     size_t index = delay_count.fetch_add(1);
     if (index < delays.size()) delays[index] = delay;
     link_handler();
@@ -79,9 +79,9 @@ void measure(const Way &way, int prints) {
     outb(LPT1_CONTROL_PORT, 0x1C);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     uint64_t reads_before = pins.status_reads.load();
-    uint64_t start = steady_ns();
+    uint64_t start = host_clock_ns();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    double seconds = double(steady_ns() - start) / 1e9;
+    double seconds = double(host_clock_ns() - start) / 1e9;
     double samples_per_second = double(pins.status_reads.load() - reads_before) / seconds;
     outb(LPT1_CONTROL_PORT, 0x0C);
 

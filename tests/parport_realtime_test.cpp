@@ -58,12 +58,12 @@ void expect_port_put_back(const FakePortPins &pins) {
 // polls gets each phase held until it has read the port (see PinGameBoy).
 void clock_edges(FakePortPins *pins, int count, bool hold) {
     auto phase = [&](bool high, uint64_t until) {
-        while (steady_ns() < until || (hold && !pins->seen())) {
+        while (host_clock_ns() < until || (hold && !pins->seen())) {
         }
         pins->drive(high, false);
     };
     for (int i = 0; i < count; ++i) {
-        uint64_t start = steady_ns();
+        uint64_t start = host_clock_ns();
         phase(false, start);
         phase(true, start + 61'000);
         phase(true, start + 122'000);

@@ -14,12 +14,6 @@
 // How long before an edge the Game Boy stops sleeping and spins.
 constexpr uint64_t SPIN_BEFORE_EDGE = 20'000;
 
-uint64_t steady_ns() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-}
-
 void FakePortPins::drive(bool clock_high, bool serial_out) {
     uint8_t before = status.load();
     uint8_t after =
@@ -27,7 +21,7 @@ void FakePortPins::drive(bool clock_high, bool serial_out) {
                 (clock_high ? LPT_STATUS_ACK : 0) | (serial_out ? LPT_STATUS_PAPER_END : 0));
     bool rising = (before & LPT_STATUS_ACK) == 0 && clock_high;
     // The time goes first, so that whoever sees the edge sees its time.
-    if (rising) last_edge_ns.store(steady_ns());
+    if (rising) last_edge_ns.store(host_clock_ns());
     status.store(after);
     changes.fetch_add(1);
     if (!rising) return;
@@ -74,8 +68,8 @@ FakePortDevice::~FakePortDevice() {
 
 void FakePortDevice::spend_access() {
     if (setup.access_ns == 0) return;
-    uint64_t start = steady_ns();
-    while (steady_ns() - start < setup.access_ns) _mm_pause();
+    uint64_t start = host_clock_ns();
+    while (host_clock_ns() - start < setup.access_ns) _mm_pause();
 }
 
 int FakePortDevice::open(const std::string &) {
@@ -170,10 +164,10 @@ void PinGameBoy::abandon() {
 // processor of its own, and on a machine of two the program must not wait
 // behind a spinning Game Boy for its share of the other one.
 void PinGameBoy::wait_until(uint64_t time) {
-    uint64_t now = steady_ns();
+    uint64_t now = host_clock_ns();
     if (time > now + SPIN_BEFORE_EDGE)
         std::this_thread::sleep_for(std::chrono::nanoseconds(time - now - SPIN_BEFORE_EDGE));
-    while (steady_ns() < time) _mm_pause();
+    while (host_clock_ns() < time) _mm_pause();
 }
 
 void PinGameBoy::clock_phase(bool high, bool level, uint64_t *next, uint8_t *reading) {
@@ -181,10 +175,10 @@ void PinGameBoy::clock_phase(bool high, bool level, uint64_t *next, uint8_t *rea
     wait_until(*next);
     if (hold_unread_phases && !pins->seen()) {
         ++held;
-        uint64_t limit = steady_ns() + 50'000'000;
-        while (!pins->seen() && steady_ns() < limit) _mm_pause();
+        uint64_t limit = host_clock_ns() + 50'000'000;
+        while (!pins->seen() && host_clock_ns() < limit) _mm_pause();
     }
-    uint64_t now = steady_ns();
+    uint64_t now = host_clock_ns();
     if (now > *next + half) ++late;
     // Serial in is read at the rising edge, before the edge reaches the PC.
     if (high) *reading = uint8_t(*reading << 1 | (pins->serial_in() ? 1 : 0));
@@ -202,7 +196,8 @@ void PinGameBoy::run() {
     for (int print = 0; print < options.prints && !abandoned.load(); ++print) {
         while (!wire_listening() && !abandoned.load())
             std::this_thread::sleep_for(std::chrono::microseconds(100));
-        uint64_t next = steady_ns() + (print == 0 ? options.start_delay_ns : options.print_gap_ns);
+        uint64_t next =
+            host_clock_ns() + (print == 0 ? options.start_delay_ns : options.print_gap_ns);
         for (size_t index = 0; index < print_bytes.size() && !abandoned.load(); ++index) {
             uint8_t byte = print_bytes[index];
             uint8_t reading = 0;

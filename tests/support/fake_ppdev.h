@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "machine/host/host_clock.h"
 #include "machine/host/ppdev_port.h"
 #include "machine/peers/gameboy.h"
 
@@ -144,5 +145,3 @@ class PinGameBoy {
     std::atomic<bool> abandoned{false};
     std::thread thread;
 };
-
-uint64_t steady_ns();
