@@ -56,3 +56,7 @@ int run_command(const std::string &command, std::string *output) {
 std::string system_python() {
     return "/usr/bin/python3";
 }
+
+std::string xvfb_run() {
+    return "xvfb-run -a -n " + std::to_string(100 + getpid() % 30000);
+}

@@ -63,10 +63,10 @@ TEST_F(WindowRunTest, ReceivesAndSavesWithTheMouseAndTheSpaceBar) {
     std::string output;
     // SDL's software renderer on a plain X framebuffer: no GL driver is
     // loaded, whose threads ThreadSanitizer cannot see into.
-    run_command("timeout 120 env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "
-                "xvfb-run -a -s '-screen 0 "
-                "1280x1024x24' bash drive.sh 2>&1",
-                &output);
+    run_command(
+        std::string("timeout 120 env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ") +
+            xvfb_run() + " -s '-screen 0 1280x1024x24' bash drive.sh 2>&1",
+        &output);
     EXPECT_NE(output.find("status 143"), std::string::npos) << output;
     EXPECT_EQ(text_of(read_file("console.txt")), "Thanks for using PIXOR V1.3\n")
         << text_of(read_file("errors.txt"));
@@ -185,9 +185,10 @@ TEST_F(WindowRunTest, SilentPeerFailedSaveClosedPrintAndFatalSignal) {
         system_python() + " tty_probe.py " + PIXOR_BINARY + " --link none\n";
     write_file("drive.sh", bytes_of(script));
     std::string output;
-    run_command("timeout 120 env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "
-                "xvfb-run -a -s '-screen 0 1280x1024x24' bash drive.sh 2>&1",
-                &output);
+    run_command(
+        std::string("timeout 120 env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ") +
+            xvfb_run() + " -s '-screen 0 1280x1024x24' bash drive.sh 2>&1",
+        &output);
     EXPECT_EQ(output.find("hung"), std::string::npos) << output;
     EXPECT_NE(output.find("title: PIXOR - pixor: cannot write ALBUM.DAT: the file is read-only"),
               std::string::npos)

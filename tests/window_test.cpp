@@ -63,9 +63,10 @@ ProbeRun run_probe(const std::string &environment, const std::string &steps) {
     std::string output;
     // SDL's software renderer on a plain X framebuffer: no GL driver is
     // loaded, whose threads ThreadSanitizer cannot see into.
-    run_command("timeout 120 env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "
-                "xvfb-run -a -s '-screen 0 1280x1024x24' bash probe.sh 2>&1",
-                &output);
+    run_command(
+        std::string("timeout 120 env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ") +
+            xvfb_run() + " -s '-screen 0 1280x1024x24' bash probe.sh 2>&1",
+        &output);
     EXPECT_NE(output.find("status 0"), std::string::npos) << output;
     std::vector<uint8_t> seen = read_file("probe.out");
     std::vector<uint8_t> errors = read_file("probe.err");
@@ -181,7 +182,7 @@ TEST_F(WindowProbeTest, EveryPresenterLetterboxesAndMapsThePointerAlike) {
 TEST_F(WindowProbeTest, AnUnknownPresenterIsNamedAndTheRunFails) {
     if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
     std::string output;
-    int status = run_command("timeout 60 env PIXOR_RENDERER=gl xvfb-run -a " +
+    int status = run_command("timeout 60 env PIXOR_RENDERER=gl " + xvfb_run() + " " +
                                  std::string(PIXOR_WINDOW_PROBE) + " --link none 2>&1 </dev/null",
                              &output);
     EXPECT_NE(status, 0) << output;
