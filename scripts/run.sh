@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 ensure_packages "${BUILD_PACKAGES[@]}"
 cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DPIXOR_BENCH=OFF >/dev/null
-ninja -C build/run pixor >/dev/null
+ninja -C build/run pixor pixor-album >/dev/null
 root=$(pwd)
 cd "$here"
 # The background image is one of the program's files: it is read from the
