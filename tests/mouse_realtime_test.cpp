@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
 #include <thread>
 
 #include "machine/core/machine.h"
@@ -83,6 +86,40 @@ TEST_F(MouseRealtimeTest, AScriptRunsOnTheDeviceThreadInRealTime) {
     ASSERT_GE(png.size(), 8u);
     EXPECT_TRUE(std::equal(signature, signature + 8, png.begin()));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+}
+
+// SIGTERM while the program polls a mouse that has been still: the poll
+// that first sees the signal closes the run, without waiting on the
+// driver's own lock (in a child process, so that a hang is seen as one).
+TEST_F(MouseRealtimeTest, AnEndingSignalSeenByAnIdlePollClosesTheRun) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        MachineConfig config;
+        config.realtime = true;
+        config.press_space_when_quiet = false;
+        machine_boot(std::move(config));
+        std::raise(SIGTERM);
+        for (int i = 0; i < 200; ++i) {
+            uint16_t buttons;
+            int16_t x, y;
+            mouse_driver_get_position(&buttons, &x, &y);
+        }
+        bool closed = close_requested();
+        machine_shutdown();
+        std::_Exit(closed ? 0 : 1);
+    }
+    int status = 0;
+    auto start = Clock::now();
+    while (waitpid(child, &status, WNOHANG) == 0 && Clock::now() - start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the poll hung";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

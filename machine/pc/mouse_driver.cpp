@@ -86,13 +86,16 @@ void mouse_driver_hide_pointer() {
 
 void mouse_driver_get_position(uint16_t *buttons, int16_t *x, int16_t *y) {
     machine_mouse_call(true);
+    // Asked before the lock is taken: a close that an ending signal starts
+    // here wakes the sleepers, under the lock.
+    const bool closing = close_requested();
     std::unique_lock<std::mutex> lock(driver_mutex);
     if (reports != reports_seen) {
         reports_seen = reports;
         reads_without_news = 0;
     } else if (reads_without_news < IDLE_READS) {
         ++reads_without_news;
-    } else if (machine_realtime() && !close_requested()) {
+    } else if (machine_realtime() && !closing) {
         machine_program_sleeping(true);
         news.wait_for(lock, IDLE_SLEEP, [] { return reports != reports_seen; });
         machine_program_sleeping(false);
