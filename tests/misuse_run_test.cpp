@@ -166,15 +166,22 @@ TEST_F(MisuseTest, BadPeersCannotHangTheRun) {
                                        "sys.stdout.write('q')\n"
                                        "sys.stdout.flush()\n"
                                        "time.sleep(60)\n"));
+    // Peers with names of this test's own: other runs on the machine may
+    // have theirs.
+    const std::string tag = std::to_string(getpid());
+    const std::string silent = "sleep 58." + tag;
+    const std::string chatter = "bash -c 'exec -a yes-" + tag + " yes x'";
+    const std::string deaf = "bash -c 'exec -a yes-" + tag + " yes 1'";
+    const std::string yes_alive = "pgrep -f '^yes-" + tag + " '";
     PeerCase cases[] = {
-        {"a silent peer", "sleep 58", "pgrep -f '^sleep 58'",
+        {"a silent peer", silent, "pgrep -f '^" + silent + "$'",
          OK + "wait prints\nkey tap space\n" + QUIT, "--peer-timeout 200",
-         "link peer 'sleep 58' said nothing for 200 ms: taken as finished"},
-        {"a peer of ignored characters", "yes x", "pgrep -x yes",
-         OK + "wait 50\nkey tap space\n" + QUIT, "", ""},
-        {"a peer that never reads its answers", "yes 1", "pgrep -x yes",
+         "link peer '" + silent + "' said nothing for 200 ms: taken as finished"},
+        {"a peer of ignored characters", chatter, yes_alive, OK + "wait 50\nkey tap space\n" + QUIT,
+         "", ""},
+        {"a peer that never reads its answers", deaf, yes_alive,
          OK + "wait 10000\nkey tap space\n" + QUIT, "",
-         "link peer 'yes 1' does not read its answers: answers dropped"},
+         "link peer '" + deaf + "' does not read its answers: answers dropped"},
         {"a finished peer that ignores SIGTERM", system_python() + " stubborn.py",
          "kill -0 $(cat peer.pid)", OK + "wait prints\nkey tap space\n" + QUIT, "", ""},
     };
@@ -197,21 +204,23 @@ TEST_F(MisuseTest, BadPeersCannotHangTheRun) {
 // dies of the signal.
 TEST_F(MisuseTest, EndingSignalsEndAHeadlessRunAsQuit) {
     write_blank_album();
+    // A peer of this test's own: other runs on the machine may have theirs.
+    const std::string peer = "sleep 61." + std::to_string(getpid());
     for (const char *signal : {"INT", "TERM"}) {
         SCOPED_TRACE(signal);
         run_command("rm -f port.log");
         write_file("script.txt", bytes_of(OK + "wait prints\n"));
-        const std::string script =
-            "set -m\n" + std::string(PIXOR_BINARY) +
-            " --headless --script script.txt --link 'exec:sleep 61' --port-log port.log "
-            ">console.txt 2>errors.txt </dev/null &\n"
-            "pixor=$!\n"
-            "sleep 1\n"
-            "kill -" +
-            signal +
-            " $pixor\n"
-            "wait $pixor\n"
-            "echo status $?\n";
+        const std::string script = "set -m\n" + std::string(PIXOR_BINARY) +
+                                   " --headless --script script.txt --link 'exec:" + peer +
+                                   "' --port-log port.log "
+                                   ">console.txt 2>errors.txt </dev/null &\n"
+                                   "pixor=$!\n"
+                                   "sleep 1\n"
+                                   "kill -" +
+                                   signal +
+                                   " $pixor\n"
+                                   "wait $pixor\n"
+                                   "echo status $?\n";
         write_file("drive.sh", bytes_of(script));
         std::string output;
         run_command("timeout 20 bash drive.sh 2>&1", &output);
@@ -221,7 +230,7 @@ TEST_F(MisuseTest, EndingSignalsEndAHeadlessRunAsQuit) {
         EXPECT_EQ(text_of(read_file("console.txt")), THANKS);
         EXPECT_EQ(check("grep -q '^0 ' port.log"), "");
         EXPECT_EQ(check("! ls -a | grep -q '^\\.port'"), "") << "a temporary file was left";
-        EXPECT_EQ(check("! pgrep -f '^sleep 61'"), "") << "the peer still runs";
+        EXPECT_EQ(check("! pgrep -f '^" + peer + "$'"), "") << "the peer still runs";
     }
 }
 
