@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 ensure_packages "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev libgtest-dev libgmock-dev \
-    libbenchmark-dev python3-pil imagemagick xvfb xauth xdotool
+    libbenchmark-dev python3-pil imagemagick xvfb xauth xdotool procps
 
 jobs=$(nproc)
 fuzz_seconds=${PIXOR_FUZZ_SECONDS:-20}

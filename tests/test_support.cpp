@@ -60,3 +60,16 @@ std::string system_python() {
 std::string xvfb_run() {
     return "xvfb-run -a -n " + std::to_string(100 + getpid() % 30000);
 }
+
+bool have_display_tools() {
+    return run_command("command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && "
+                       "command -v import >/dev/null") == 0;
+}
+
+std::string run_under_xvfb(const std::string &script) {
+    std::string output;
+    run_command("timeout 120 env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 " +
+                    xvfb_run() + " -s '-screen 0 1280x1024x24' bash " + script + " 2>&1",
+                &output);
+    return output;
+}

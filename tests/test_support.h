@@ -29,5 +29,12 @@ int run_command(const std::string &command, std::string *output = nullptr);
 // two test processes that look from the same number at once may both take
 // it, and one then runs on the other's server.
 std::string xvfb_run();
+// True when xvfb-run, xdotool and ImageMagick are there for window tests.
+bool have_display_tools();
+// Runs `bash SCRIPT` under its own Xvfb (1280 x 1024) for at most 120 s,
+// with SDL's software renderer on a plain X framebuffer: no GL driver is
+// loaded, whose threads ThreadSanitizer cannot see into. Returns what the
+// script printed, errors included.
+std::string run_under_xvfb(const std::string &script);
 // Debian's python3 with its packages (Pillow): not a user's own interpreter.
 std::string system_python();

@@ -7,11 +7,6 @@
 
 namespace {
 
-bool have_display_tools() {
-    return run_command("command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && "
-                       "command -v import >/dev/null") == 0;
-}
-
 using WindowRunTest = ProgramTest;
 
 // Under ThreadSanitizer a port write costs about what the pacing does, so
@@ -60,13 +55,7 @@ TEST_F(WindowRunTest, ReceivesAndSavesWithTheMouseAndTheSpaceBar) {
         "wait $pixor\n"
         "echo status $?\n";
     write_file("drive.sh", bytes_of(script));
-    std::string output;
-    // SDL's software renderer on a plain X framebuffer: no GL driver is
-    // loaded, whose threads ThreadSanitizer cannot see into.
-    run_command(
-        std::string("timeout 120 env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ") +
-            xvfb_run() + " -s '-screen 0 1280x1024x24' bash drive.sh 2>&1",
-        &output);
+    std::string output = run_under_xvfb("drive.sh");
     EXPECT_NE(output.find("status 143"), std::string::npos) << output;
     EXPECT_EQ(text_of(read_file("console.txt")), "Thanks for using PIXOR V1.3\n")
         << text_of(read_file("errors.txt"));
@@ -184,11 +173,7 @@ TEST_F(WindowRunTest, SilentPeerFailedSaveClosedPrintAndFatalSignal) {
              : std::string()) +
         system_python() + " tty_probe.py " + PIXOR_BINARY + " --link none\n";
     write_file("drive.sh", bytes_of(script));
-    std::string output;
-    run_command(
-        std::string("timeout 120 env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ") +
-            xvfb_run() + " -s '-screen 0 1280x1024x24' bash drive.sh 2>&1",
-        &output);
+    std::string output = run_under_xvfb("drive.sh");
     EXPECT_EQ(output.find("hung"), std::string::npos) << output;
     EXPECT_NE(output.find("title: PIXOR - pixor: cannot write ALBUM.DAT: the file is read-only"),
               std::string::npos)

@@ -6,11 +6,6 @@
 
 namespace {
 
-bool have_display_tools() {
-    return run_command("command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && "
-                       "command -v import >/dev/null") == 0;
-}
-
 // Window pixels as "R G B" lines, in the order asked for.
 std::vector<std::string> window_pixels(const std::string &png,
                                        const std::vector<std::pair<int, int>> &points,
@@ -60,13 +55,7 @@ ProbeRun run_probe(const std::string &environment, const std::string &steps) {
                                "wait $probe\n"
                                "echo status $?\n";
     write_file("probe.sh", std::vector<uint8_t>(script.begin(), script.end()));
-    std::string output;
-    // SDL's software renderer on a plain X framebuffer: no GL driver is
-    // loaded, whose threads ThreadSanitizer cannot see into.
-    run_command(
-        std::string("timeout 120 env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ") +
-            xvfb_run() + " -s '-screen 0 1280x1024x24' bash probe.sh 2>&1",
-        &output);
+    std::string output = run_under_xvfb("probe.sh");
     EXPECT_NE(output.find("status 0"), std::string::npos) << output;
     std::vector<uint8_t> seen = read_file("probe.out");
     std::vector<uint8_t> errors = read_file("probe.err");
