@@ -94,7 +94,7 @@ Outcome run_at(uint32_t clock_hz) {
         options.start_delay_ns = 1'000'000;
         options.print_gap_ns = 1'000'000;
         GameBoy *raw = nullptr;
-        MachineConfig config = realtime_gameboy_config(options, &raw);
+        MachineConfig config = gameboy_config(options, &raw, true);
         config.quiet_press_delay_ns = 2'000'000;
         machine_boot(std::move(config));
         uint64_t start = machine_time();

@@ -42,7 +42,7 @@ int main(int argc, char **argv) {
     options.start_delay_ns = 10'000'000;
     options.print_gap_ns = 10'000'000;
     GameBoy *raw = nullptr;
-    MachineConfig config = realtime_gameboy_config(options, &raw);
+    MachineConfig config = gameboy_config(options, &raw, true);
     config.window = window;
     // The user ends the reception once the Game Boy has printed.
     std::string error;

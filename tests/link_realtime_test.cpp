@@ -49,7 +49,7 @@ TEST_F(RealtimeTest, CameraPrintsArriveAtTheGameBoysClock) {
         options.start_delay_ns = 10'000'000;
         options.print_gap_ns = 10'000'000;
         GameBoy *raw = nullptr;
-        machine_boot(realtime_gameboy_config(options, &raw));
+        machine_boot(gameboy_config(options, &raw, true));
         run_reception();
         machine_shutdown();
         std::vector<uint8_t> picture;

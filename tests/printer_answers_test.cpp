@@ -13,6 +13,7 @@
 #include "machine/peers/gameboy.h"
 #include "tests/link_test_support.h"
 #include "tests/program_run.h"
+#include "tests/support/gameboy_machine.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -190,11 +191,8 @@ class AnswersTest : public ProgramTest {
         ProgramTest::TearDown();
     }
     GameBoy *receive_from_gameboy(GameBoyOptions options) {
-        auto gameboy = std::make_unique<GameBoy>(std::move(options));
-        GameBoy *raw = gameboy.get();
-        MachineConfig config;
-        config.peer = std::move(gameboy);
-        machine_boot(std::move(config));
+        GameBoy *raw = nullptr;
+        machine_boot(gameboy_config(std::move(options), &raw, false));
         run_reception();
         return raw;
     }

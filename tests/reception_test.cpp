@@ -14,6 +14,7 @@
 #include "machine/peers/link_peer.h"
 #include "screen/screen.h"
 #include "tests/link_test_support.h"
+#include "tests/support/gameboy_machine.h"
 #include "tests/support/packets.h"
 #include "tests/support/tiles.h"
 #include "tests/test_support.h"
@@ -27,11 +28,8 @@ class ReceptionTest : public ProgramTest {
         ProgramTest::TearDown();
     }
     GameBoy *boot_gameboy(GameBoyOptions options) {
-        auto gameboy = std::make_unique<GameBoy>(std::move(options));
-        GameBoy *raw = gameboy.get();
-        MachineConfig config;
-        config.peer = std::move(gameboy);
-        machine_boot(std::move(config));
+        GameBoy *raw = nullptr;
+        machine_boot(gameboy_config(std::move(options), &raw, false));
         return raw;
     }
     StreamPeer *boot_stream(std::vector<uint8_t> bytes) {

@@ -1,5 +1,5 @@
-// A machine in real time with the simulated Game Boy on the cable, for the
-// tests and benchmarks that race its clock.
+// A machine with the simulated Game Boy on the cable, for tests and
+// benchmarks.
 #pragma once
 
 #include <memory>
@@ -7,13 +7,13 @@
 #include "machine/core/machine.h"
 #include "machine/peers/gameboy.h"
 
-// The machine's set-up, for the caller to adjust and boot; *gameboy is the
-// Game Boy it holds.
-inline MachineConfig realtime_gameboy_config(GameBoyOptions options, GameBoy **gameboy) {
+// The machine's set-up, in real time or virtual time, for the caller to
+// adjust and boot; *gameboy is the Game Boy it holds.
+inline MachineConfig gameboy_config(GameBoyOptions options, GameBoy **gameboy, bool realtime) {
     auto peer = std::make_unique<GameBoy>(std::move(options));
     *gameboy = peer.get();
     MachineConfig config;
-    config.realtime = true;
+    config.realtime = realtime;
     config.peer = std::move(peer);
     return config;
 }
