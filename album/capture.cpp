@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "link/run_length.h"
 
@@ -26,20 +27,6 @@ std::string hex(unsigned value, int digits) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%0*X", digits, value);
     return text;
-}
-
-std::vector<std::string> split_lines(const std::string &text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
 }
 
 bool is_digit(char c) {
@@ -77,44 +64,57 @@ int hex_digit(char c) {
     return -1;
 }
 
-class Reader {
+// Finds the packets in a stream of bytes and takes them as a printer
+// does. A hex line is a stream of its own; a dump is one stream, scanned
+// as it grows.
+class Packets {
   public:
-    explicit Reader(CaptureSession *session) : session(session) {}
+    explicit Packets(CaptureSink *sink) : sink(sink) {}
 
-    void chunk(const Chunk &chunk) {
+    // Takes what it can of the bytes; returns how many it is done with.
+    // Unless final, it stops where it needs bytes yet to come.
+    size_t scan(const Chunk &chunk, bool final) {
         const std::vector<uint8_t> &b = chunk.bytes;
-        size_t i = 0, outside = 0;
-        int outside_line = 0;
-        bool after_skip = false; // bytes after a skipped packet are not counted as outside
+        size_t i = 0;
         while (i < b.size()) {
-            if (!(b[i] == SYNC_FIRST && i + 1 < b.size() && b[i + 1] == SYNC_SECOND)) {
+            bool sync_here = b[i] == SYNC_FIRST && i + 1 < b.size() && b[i + 1] == SYNC_SECOND;
+            if (!final && b[i] == SYNC_FIRST && i + 1 == b.size()) break;
+            if (!sync_here) {
                 if (!after_skip && outside++ == 0) outside_line = chunk.lines[i];
                 ++i;
                 continue;
             }
-            if (outside != 0)
-                problem(outside_line, std::to_string(outside) + " bytes outside packets");
-            outside = 0;
+            report_outside();
             after_skip = false;
             size_t start = i;
             int line = chunk.lines[start];
             size_t left = b.size() - start;
             if (left < HEADER_BYTES + CHECKSUM_BYTES) {
+                if (!final) break;
                 problem(line, "packet cut short: " + std::to_string(left) +
                                   " bytes, a packet has at least " +
                                   std::to_string(HEADER_BYTES + CHECKSUM_BYTES));
+                i = b.size();
                 break;
             }
             uint8_t command = b[start + 2], compression = b[start + 3];
             size_t length = size_t(b[start + 4] | b[start + 5] << 8);
+            size_t framed = HEADER_BYTES + length + CHECKSUM_BYTES;
             std::string name = "packet " + hex(command, 2);
-            if (left < HEADER_BYTES + length + CHECKSUM_BYTES) {
+            if (left < framed) {
+                if (!final) break;
                 problem(line, name + " cut short: " + std::to_string(left) + " of its " +
-                                  std::to_string(HEADER_BYTES + length + CHECKSUM_BYTES) +
-                                  " bytes, skipped");
+                                  std::to_string(framed) + " bytes, skipped");
                 i = start + 2;
                 after_skip = true;
                 continue;
+            }
+            // The answer bytes, and the one after them, decide where the
+            // next packet starts.
+            if (!final && left < framed + ANSWER_BYTES + 1) break;
+            if (base + start >= framed_until) {
+                sink->packet(line, &b[start], framed);
+                framed_until = base + start + framed;
             }
             const uint8_t *data = &b[start + HEADER_BYTES];
             uint16_t sum = 0;
@@ -135,7 +135,12 @@ class Reader {
             for (size_t k = 0; k < ANSWER_BYTES && i < b.size(); ++k, ++i)
                 if (b[i] == SYNC_FIRST && i + 1 < b.size() && b[i + 1] == SYNC_SECOND) break;
         }
-        if (outside != 0) problem(outside_line, std::to_string(outside) + " bytes outside packets");
+        if (final) {
+            report_outside();
+            after_skip = false;
+        }
+        base += i;
+        return i;
     }
 
     void finish() {
@@ -144,13 +149,27 @@ class Reader {
                                   " bytes of picture data from here on were never printed");
     }
 
+    const std::vector<uint8_t> &unprinted() const { return job; }
+
+    void problem(int line, const std::string &text) { sink->problem(line, text); }
+
   private:
-    CaptureSession *session;
+    CaptureSink *sink;
     std::vector<uint8_t> job;
     int job_line = 0;
     bool job_full = false;
+    size_t outside = 0;
+    int outside_line = 0;
+    bool after_skip = false; // bytes after a skipped packet are not counted as outside
+    // Offsets over the whole session: a packet inside one already framed
+    // (after a bad checksum) is not framed again.
+    uint64_t base = 0;
+    uint64_t framed_until = 0;
 
-    void problem(int line, const std::string &text) { session->problems.push_back({line, text}); }
+    void report_outside() {
+        if (outside != 0) problem(outside_line, std::to_string(outside) + " bytes outside packets");
+        outside = 0;
+    }
 
     void add(int line, uint8_t byte, int count) {
         if (job.empty()) job_line = line;
@@ -187,16 +206,18 @@ class Reader {
                 for (size_t k = 0; k < length; ++k) add(line, data[k], 1);
             }
             break;
-        case PRINT:
+        case PRINT: {
             if (length < 4) {
                 problem(line,
                         "print packet with " + std::to_string(length) + " of its 4 bytes: skipped");
                 break;
             }
-            session->prints.push_back({job, data[0], data[1], data[2], data[3], line});
+            CapturePrint print{std::move(job), data[0], data[1], data[2], data[3], line};
+            sink->print(print);
             job.clear();
             job_full = false;
             break;
+        }
         case STATUS:
             break;
         default:
@@ -208,29 +229,39 @@ class Reader {
 
 } // namespace
 
-CaptureSession read_capture(const std::string &text) {
-    CaptureSession session;
-    std::vector<std::string> lines = split_lines(text);
-    size_t first = 0;
-    while (first < lines.size() && is_blank(lines[first])) ++first;
-    session.dump = first < lines.size() && dump_byte(lines[first]) >= 0;
-    Reader reader(&session);
-    Chunk stream;
-    for (size_t n = 0; n < lines.size(); ++n) {
-        const std::string &line = lines[n];
-        int number = int(n + 1);
-        if (is_blank(line)) continue;
-        if (session.dump) {
+struct CaptureReader::State {
+    explicit State(CaptureSink *sink) : packets(sink) {}
+    Packets packets;
+    std::string line;      // the line so far, up to the limit
+    bool overlong = false; // past the limit: skipped to its end
+    int number = 0;        // of the line being read, from 1
+    bool kind_known = false;
+    bool dump = false;
+    Chunk stream; // of a dump: bytes not yet taken
+
+    void problem(const std::string &text) { packets.problem(number, text); }
+
+    void take_line() {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (is_blank(line)) return;
+        if (!kind_known) {
+            kind_known = true;
+            dump = dump_byte(line) >= 0;
+        }
+        if (dump) {
             int byte = dump_byte(line);
             if (byte < 0) {
-                session.problems.push_back({number, "not a line of a link dump: skipped"});
-                continue;
+                problem("not a line of a link dump: skipped");
+                return;
             }
             stream.bytes.push_back(uint8_t(byte));
             stream.lines.push_back(number);
-            continue;
+            size_t done = packets.scan(stream, false);
+            stream.bytes.erase(stream.bytes.begin(), stream.bytes.begin() + long(done));
+            stream.lines.erase(stream.lines.begin(), stream.lines.begin() + long(done));
+            return;
         }
-        if (is_comment(line)) continue;
+        if (is_comment(line)) return;
         Chunk packet;
         size_t at = 0;
         bool good = true;
@@ -244,15 +275,92 @@ CaptureSession read_capture(const std::string &text) {
                 packet.bytes.push_back(uint8_t(hex_digit(line[at]) * 16 + hex_digit(line[at + 1])));
                 packet.lines.push_back(number);
             } else {
-                session.problems.push_back(
-                    {number, "'" + line.substr(at, std::min<size_t>(end - at, 16)) +
-                                 "' is not a hex byte: line skipped"});
+                problem("'" + line.substr(at, std::min<size_t>(end - at, 16)) +
+                        "' is not a hex byte: line skipped");
             }
             at = end;
         }
-        if (good) reader.chunk(packet);
+        if (good) packets.scan(packet, true);
     }
-    if (session.dump) reader.chunk(stream);
+
+    void end_line() {
+        if (!overlong) take_line();
+        line.clear();
+        overlong = false;
+    }
+};
+
+CaptureReader::CaptureReader(CaptureSink *sink) : state(std::make_unique<State>(sink)) {}
+
+CaptureReader::~CaptureReader() = default;
+
+void CaptureReader::feed(const char *bytes, size_t count) {
+    State &s = *state;
+    while (count != 0) {
+        if (s.line.empty() && !s.overlong) ++s.number;
+        const char *end = static_cast<const char *>(std::memchr(bytes, '\n', count));
+        size_t piece = end != nullptr ? size_t(end - bytes) : count;
+        if (!s.overlong) {
+            if (s.line.size() + piece > CAPTURE_LINE_LIMIT) {
+                s.overlong = true;
+                s.line.clear();
+                s.problem("longer than any packet (" + std::to_string(CAPTURE_LINE_LIMIT) +
+                          " characters): skipped to its end");
+            } else {
+                s.line.append(bytes, piece);
+            }
+        }
+        if (end == nullptr) return;
+        s.end_line();
+        bytes += piece + 1;
+        count -= piece + 1;
+    }
+}
+
+void CaptureReader::finish() {
+    State &s = *state;
+    if (!s.line.empty() || s.overlong) s.end_line();
+    if (s.dump) {
+        s.packets.scan(s.stream, true);
+        s.stream = Chunk();
+    }
+    s.packets.finish();
+}
+
+bool CaptureReader::dump() const {
+    return state->dump;
+}
+
+const std::vector<uint8_t> &CaptureReader::unprinted() const {
+    return state->packets.unprinted();
+}
+
+int CaptureReader::lines() const {
+    return state->number;
+}
+
+namespace {
+
+class SessionSink : public CaptureSink {
+  public:
+    explicit SessionSink(CaptureSession *session) : session(session) {}
+    void print(const CapturePrint &print) override { session->prints.push_back(print); }
+    void problem(int line, const std::string &text) override {
+        session->problems.push_back({line, text});
+    }
+
+  private:
+    CaptureSession *session;
+};
+
+} // namespace
+
+CaptureSession read_capture(const std::string &text) {
+    CaptureSession session;
+    SessionSink sink(&session);
+    CaptureReader reader(&sink);
+    reader.feed(text.data(), text.size());
     reader.finish();
+    session.dump = reader.dump();
     return session;
 }
