@@ -143,7 +143,7 @@ class Packets {
         return i;
     }
 
-    void finish() {
+    void report_unprinted() {
         if (!job.empty())
             problem(job_line, std::to_string(job.size()) +
                                   " bytes of picture data from here on were never printed");
@@ -324,7 +324,10 @@ void CaptureReader::finish() {
         s.packets.scan(s.stream, true);
         s.stream = Chunk();
     }
-    s.packets.finish();
+}
+
+void CaptureReader::report_unprinted() {
+    state->packets.report_unprinted();
 }
 
 bool CaptureReader::dump() const {
@@ -361,6 +364,7 @@ CaptureSession read_capture(const std::string &text) {
     CaptureReader reader(&sink);
     reader.feed(text.data(), text.size());
     reader.finish();
+    reader.report_unprinted();
     session.dump = reader.dump();
     return session;
 }

@@ -53,8 +53,10 @@ class CaptureReader {
     CaptureReader &operator=(const CaptureReader &) = delete;
     // The next piece of the text, cut anywhere.
     void feed(const char *bytes, size_t count);
-    // The text has ended.
+    // The text has ended: its last line and packets are taken.
     void finish();
+    // Tells the sink of picture data that no print packet followed.
+    void report_unprinted();
     // Read as "Data.out" (known from the first line that is not blank).
     bool dump() const;
     // The picture data of the job under way, not yet printed.

@@ -43,7 +43,7 @@ Exit status: 0 done, 1 an operation failed, 2 bad usage.
 struct Command {
     const char *name;
     int (*run)(const Arguments &);
-    const char *options_with_value[4];
+    const char *options_with_value[6];
     const char *flags[2];
 };
 
@@ -51,7 +51,10 @@ const Command COMMANDS[] = {
     {"list", command_list, {}, {}},
     {"png", command_png, {"palette", "scale", "out"}, {}},
     {"import", command_import, {"dither"}, {}},
-    {"capture", command_capture, {"palette", "to-album", "out"}, {"split"}},
+    {"capture",
+     command_capture,
+     {"palette", "to-album", "out", "idle", "baud"},
+     {"split", "replace"}},
 };
 
 bool listed(const char *const *names, int count, const std::string &name) {
@@ -101,7 +104,7 @@ int main(int argc, char **argv) {
                 arguments.options.emplace_back(name, "");
                 continue;
             }
-            if (!listed(command->options_with_value, 4, name)) {
+            if (!listed(command->options_with_value, 6, name)) {
                 tool_error("%s: unknown option '%s' (see pixor-album --help)", command->name,
                            word.c_str());
                 return EXIT_USAGE;
