@@ -91,9 +91,9 @@ class Packets {
             size_t left = b.size() - start;
             if (left < HEADER_BYTES + CHECKSUM_BYTES) {
                 if (!final) break;
-                problem(line, "packet cut short: " + std::to_string(left) +
-                                  " bytes, a packet has at least " +
-                                  std::to_string(HEADER_BYTES + CHECKSUM_BYTES));
+                skip(line, "packet cut short: " + std::to_string(left) +
+                               " bytes, a packet has at least " +
+                               std::to_string(HEADER_BYTES + CHECKSUM_BYTES));
                 i = b.size();
                 break;
             }
@@ -103,8 +103,8 @@ class Packets {
             std::string name = "packet " + hex(command, 2);
             if (left < framed) {
                 if (!final) break;
-                problem(line, name + " cut short: " + std::to_string(left) + " of its " +
-                                  std::to_string(framed) + " bytes, skipped");
+                skip(line, name + " cut short: " + std::to_string(left) + " of its " +
+                               std::to_string(framed) + " bytes, skipped");
                 i = start + 2;
                 after_skip = true;
                 continue;
@@ -151,7 +151,9 @@ class Packets {
 
     const std::vector<uint8_t> &unprinted() const { return job; }
 
-    void problem(int line, const std::string &text) { sink->problem(line, text); }
+    void problem(int line, const std::string &text) { sink->problem(line, text, false); }
+    // Bytes that never made a packet.
+    void skip(int line, const std::string &text) { sink->problem(line, text, true); }
 
   private:
     CaptureSink *sink;
@@ -167,7 +169,7 @@ class Packets {
     uint64_t framed_until = 0;
 
     void report_outside() {
-        if (outside != 0) problem(outside_line, std::to_string(outside) + " bytes outside packets");
+        if (outside != 0) skip(outside_line, std::to_string(outside) + " bytes outside packets");
         outside = 0;
     }
 
@@ -239,7 +241,7 @@ struct CaptureReader::State {
     bool dump = false;
     Chunk stream; // of a dump: bytes not yet taken
 
-    void problem(const std::string &text) { packets.problem(number, text); }
+    void problem(const std::string &text) { packets.skip(number, text); }
 
     void take_line() {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -348,7 +350,7 @@ class SessionSink : public CaptureSink {
   public:
     explicit SessionSink(CaptureSession *session) : session(session) {}
     void print(const CapturePrint &print) override { session->prints.push_back(print); }
-    void problem(int line, const std::string &text) override {
+    void problem(int line, const std::string &text, bool) override {
         session->problems.push_back({line, text});
     }
 

@@ -41,8 +41,9 @@ class CaptureSink {
     // A print packet ended a job.
     virtual void print(const CapturePrint & /*print*/) {}
     // Packets skipped (bad checksum, cut short, unknown), bytes outside
-    // packets, lines that are neither; in the order met.
-    virtual void problem(int /*line*/, const std::string & /*text*/) {}
+    // packets, lines that are neither; in the order met. Unframed: bytes
+    // that never made a packet (a line cut short, not hex, too long).
+    virtual void problem(int /*line*/, const std::string & /*text*/, bool /*unframed*/) {}
 };
 
 class CaptureReader {

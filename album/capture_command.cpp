@@ -158,7 +158,7 @@ class CommandSink : public CaptureSink {
         last_packet = now_ns();
     }
     void print(const CapturePrint &print) override { sheets->add(print); }
-    void problem(int line, const std::string &text) override {
+    void problem(int line, const std::string &text, bool) override {
         if (!report) return;
         clear_status();
         tool_error("capture: %s:%d: %s", path.c_str(), line, text.c_str());

@@ -36,6 +36,10 @@ const char USAGE[] =
     "                      127.0.0.1:8765), in real time\n"
     "        bgb:listen[:PORT]  wait on 127.0.0.1:PORT (default 8765) for an emulator\n"
     "                      or another PIXOR to connect (Link > Connect there)\n"
+    "        capture:PATH[,clock=HZ,gap=US,baud=N]  a Game Boy replayed from a capture:\n"
+    "                      a file of hex packets or \"Data.out\", or a printer-emulator\n"
+    "                      board's serial device read live (in real time; baud\n"
+    "                      default 115200)\n"
     "        none          nothing on the cable\n"
     "  FILE: the user's steps, one a line ('#' starts a comment):\n"
     "        move X Y               pointer to screen pixel X 0-319, Y 0-199\n"
@@ -143,8 +147,8 @@ int machine_start(int argc, char **argv) {
         (driver == &NO_PEER_DRIVER && colon != std::string::npos))
         return fail(
             "unknown --link value '" + link +
-            "' (gameboy, exec:COMMAND, parport[:DEVICE], bgb[:HOST:PORT], bgb:listen[:PORT] "
-            "or none)");
+            "' (gameboy, exec:COMMAND, parport[:DEVICE], bgb[:HOST:PORT], bgb:listen[:PORT], "
+            "capture:PATH or none)");
     if (scripted) {
         if (!read_script(script, &config.steps, &error)) return fail(error);
         config.scripted = true;
@@ -153,9 +157,11 @@ int machine_start(int argc, char **argv) {
     // run under.
     bool no_display = !headless && !display_available();
     config.window = !headless && !no_display;
-    if (driver->needs_realtime || config.window) config.realtime = true;
+    std::string settings = colon == std::string::npos ? "" : link.substr(colon + 1);
+    if (driver->needs_realtime || config.window ||
+        (driver->needs_realtime_for != nullptr && driver->needs_realtime_for(settings)))
+        config.realtime = true;
     if (driver != &NO_PEER_DRIVER) {
-        std::string settings = colon == std::string::npos ? "" : link.substr(colon + 1);
         config.peer = driver->open(settings, config.realtime, &error);
         if (!config.peer) {
             std::fprintf(stderr, "pixor: %s\n", error.c_str());

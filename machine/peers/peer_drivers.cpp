@@ -11,6 +11,7 @@ const PeerDriver *const DRIVERS[] = {
     &EXEC_DRIVER,
     &PARPORT_DRIVER,
     &BGB_DRIVER,
+    &CAPTURE_DRIVER,
     &NO_PEER_DRIVER,
 };
 
