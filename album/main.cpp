@@ -28,11 +28,20 @@ Commands:
                             hex packets, or PIXOR's "Data.out"; PNGs
                             NAME-1.png, NAME-2.png, ... (one a session, or
                             one a stretch of paper with --split)
+  capture DEVICE            the same, live from a printer-emulator board's
+                            serial device (/dev/ttyUSB0, /dev/ttyACM0): each
+                            picture written once its print is complete, as
+                            capture-YYYYMMDD-HHMMSS-N.png; it ends when the
+                            board goes away, at Ctrl+C or SIGTERM, or --idle
       --split               a picture for each stretch of paper between feeds
       --palette game|P      game (default): as on paper, greys through each
                             print's palette byte; P colours those four shades
       --to-album FIRST      into album slots FIRST, FIRST+1, ... instead of PNGs
-      --out DIR             where the PNGs go (default beside FILE)
+      --replace             --to-album may write over slots in use
+      --out DIR             where the PNGs go (default beside FILE, or the
+                            current directory for a device)
+      --idle SECONDS        a device: end after SECONDS with no packet
+      --baud N              a device: its rate (default 115200)
 
 Palettes: %s,
 or four colours #RRGGBB,#RRGGBB,#RRGGBB,#RRGGBB, lightest first.
