@@ -97,6 +97,9 @@ uint64_t halt_interrupt_wait = 0;           // host time; the program's thread's
 // Rung when the device thread, standing aside, should look again.
 std::atomic<uint32_t> device_bell{0};
 std::atomic<bool> device_standing_aside{false};
+// Rung by a peer's host thread (machine_peer_ready); the device thread
+// sleeps on it between events.
+std::atomic<uint32_t> peer_bell{0};
 
 uint64_t host_now() {
     return host_clock_ns() - real_epoch;
@@ -313,6 +316,7 @@ void run_device_thread() {
             _mm_pause();
             continue;
         }
+        uint32_t bell = peer_bell.load();
         uint64_t now = realtime_machine_now();
         uint64_t peer_next;
         bool acted = false;
@@ -326,8 +330,8 @@ void run_device_thread() {
         // milliseconds.
         uint64_t wake = std::min(next, peer_next - std::min<uint64_t>(peer_next, 1'000'000));
         if (peer_next > after + 2'000'000 && wake > after)
-            std::this_thread::sleep_for(
-                std::chrono::nanoseconds(std::min<uint64_t>(wake - after, 10'000'000)));
+            host_wait_while(peer_bell, bell,
+                            host_clock_ns() + std::min<uint64_t>(wake - after, 10'000'000));
         else
             while (realtime_machine_now() < next && !device_stop.load(std::memory_order_relaxed))
                 _mm_pause();
@@ -390,6 +394,12 @@ void machine_time_limit(uint64_t limit) {
     uint64_t now = std::min(unlimited, time_limit.load());
     if (unlimited > now) frozen_time.fetch_add(unlimited - now);
     time_limit.store(std::max(limit, now));
+}
+
+void machine_peer_ready() {
+    peer_bell.fetch_add(1);
+    host_wake(peer_bell);
+    processor_wake();
 }
 
 void machine_program_sleeping(bool sleeping) {

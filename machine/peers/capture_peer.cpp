@@ -257,11 +257,15 @@ class CapturePeer : public LinkPeer {
                 fd = -1;
                 reader->finish();
                 gone = true;
+                machine_peer_ready();
                 tell(settings.path +
                      " went away (unplugged?): what came is kept; waiting for it to come back");
                 continue;
             }
-            if (got > 0) reader->feed(piece.data(), size_t(got));
+            if (got > 0) {
+                reader->feed(piece.data(), size_t(got));
+                if (!queue.empty()) machine_peer_ready();
+            }
         }
     }
 };

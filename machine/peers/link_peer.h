@@ -53,6 +53,10 @@ class LinkPeer : public PortAttachment {
     virtual PortRegisters *registers() { return nullptr; }
 };
 
+// A peer's own host thread has something for the machine (a packet came):
+// the machine asks the peer again at once, not at its next look.
+void machine_peer_ready();
+
 // Machine time, and whether it is the host's (real time) or virtual.
 uint64_t machine_time();
 bool machine_realtime();

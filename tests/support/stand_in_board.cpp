@@ -87,6 +87,8 @@ void StandInBoard::write_paced(const std::string &text) {
     size_t done = 0;
     while (done < text.size() && !stopping && master >= 0) {
         size_t piece = std::min<size_t>(32, text.size() - done);
+        // A piece goes once the line would have carried its last bit.
+        sleep_until(begin + (done + piece) * per_char);
         ssize_t wrote = write(master, text.data() + done, piece);
         if (wrote < 0 && errno == EAGAIN) {
             // Nobody reads yet: the terminal's buffer is full.
@@ -96,7 +98,6 @@ void StandInBoard::write_paced(const std::string &text) {
         }
         if (wrote <= 0) return;
         done += size_t(wrote);
-        sleep_until(begin + done * per_char);
     }
 }
 
