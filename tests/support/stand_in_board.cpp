@@ -49,11 +49,13 @@ StandInBoard::StandInBoard(StandInBoardOptions new_options) : options(std::move(
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
         throw std::runtime_error("no pseudo terminal");
     device = ptsname(master);
-    // The board's side is raw: what it writes arrives as written.
+    // Held open from the start: the terminal is raw before its reader opens
+    // it, and what waits in it for the reader can be counted.
+    watch = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     termios settings{};
-    tcgetattr(master, &settings);
+    tcgetattr(watch, &settings);
     cfmakeraw(&settings);
-    tcsetattr(master, TCSANOW, &settings);
+    tcsetattr(watch, TCSANOW, &settings);
     fcntl(master, F_SETFL, O_NONBLOCK);
 }
 
@@ -61,6 +63,7 @@ StandInBoard::~StandInBoard() {
     stopping = true;
     if (thread.joinable()) thread.join();
     unplug();
+    if (watch >= 0) close(watch);
 }
 
 void StandInBoard::start() {
@@ -124,12 +127,13 @@ void StandInBoard::run() {
         ends.push_back(write_line(line));
     }
     if (!options.stay || options.unplug_after != SIZE_MAX) {
-        // What was written is read before the far end closes.
-        for (int waited = 0; waited < 2000 && !stopping; waited += 5) {
+        // What was written is read before the board goes.
+        for (int waited = 0; waited < 3000 && !stopping; waited += 5) {
             int queued = 0;
-            if (master < 0 || ioctl(master, TIOCOUTQ, &queued) != 0 || queued == 0) break;
+            if (ioctl(watch, FIONREAD, &queued) != 0 || queued == 0) break;
             usleep(5000);
         }
+        usleep(20'000);
         unplug();
     }
 }

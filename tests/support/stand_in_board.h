@@ -49,6 +49,7 @@ class StandInBoard {
     void write_paced(const std::string &text);
     StandInBoardOptions options;
     int master = -1;
+    int watch = -1; // the terminal's side, never read
     std::string device;
     std::thread thread;
     std::atomic<bool> stopping{false};
