@@ -21,6 +21,13 @@
 namespace {
 
 const std::string CAPTURES = PIXOR_FIXTURES "/captures/";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+constexpr bool SANITIZED = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool SANITIZED = false;
+#endif
 const char *const CAPTURE_NAMES[] = {"game-boy-camera", "pokemon-trading-cards",
                                      "nakayoshi-cooking-series-1-oishii-cake-ya-san"};
 
@@ -68,6 +75,8 @@ struct Started {
             int errors = open("album-errors.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);
             dup2(errors, 2);
+            // Memory freed is given back at once, as without the sanitizer.
+            setenv("ASAN_OPTIONS", "quarantine_size_mb=0:thread_local_quarantine_size_kb=0", 1);
             std::vector<char *> argv;
             std::string binary = PIXOR_ALBUM_BINARY;
             argv.push_back(binary.data());
@@ -226,21 +235,18 @@ TEST_F(AlbumBoardTest, DeviceErrorsSayWhatToDo) {
     ASSERT_GE(held, 0) << held_error;
     struct Case {
         std::string arguments;
-        const char *says;
+        std::string says;
     } cases[] = {
         {"capture /dev/ttyPIXOR-NONE", "capture: no such device /dev/ttyPIXOR-NONE ("},
         {"capture /dev/null", "capture: /dev/null is not a terminal"},
-        {"capture " + board.path(),
-         ("capture: " + board.path() + " is in use by another program").c_str()},
+        {"capture " + board.path(), "capture: " + board.path() + " is in use by another program"},
     };
-    std::string in_use = "capture: " + board.path() + " is in use by another program";
-    cases[2].says = in_use.c_str();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments);
         AlbumRun run = run_album(c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(line_count(run.errors), 1) << run.errors;
-        EXPECT_EQ(run.errors.rfind(std::string("pixor-album: ") + c.says, 0), 0u) << run.errors;
+        EXPECT_EQ(run.errors.rfind("pixor-album: " + c.says, 0), 0u) << run.errors;
     }
     serial_close(held);
 
@@ -292,20 +298,19 @@ TEST_F(AlbumBoardTest, EndlessStreamInBoundedMemory) {
     EXPECT_TRUE(WIFSIGNALED(capture.status) && WTERMSIG(capture.status) == SIGTERM)
         << capture.status;
     EXPECT_LT(capture.seconds, 1.0);
-    // ru_maxrss is in KiB; sanitizers add their own shadow memory.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    long limit = 200 * 1024;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    long limit = 200 * 1024;
-#else
-    long limit = 16 * 1024;
-#endif
-#else
-    long limit = 16 * 1024;
-#endif
-    EXPECT_LT(capture.usage.ru_maxrss, limit);
     std::string errors = text_of(read_file("album-errors.txt"));
+    // ru_maxrss is in KiB. A sanitizer's runtime takes its own memory (its
+    // quarantine of freed memory is off in the child): beyond what the same
+    // build takes for an empty file.
+    long limit = 16 * 1024;
+    if (SANITIZED) {
+        write_file("empty.txt", {});
+        Started empty;
+        empty.start({"capture", "empty.txt"});
+        empty.end(0);
+        limit += empty.usage.ru_maxrss;
+    }
+    EXPECT_LT(capture.usage.ru_maxrss, limit);
     EXPECT_EQ(errors.find("pixor-album: capture: stream:1: longer than any packet"), 0u) << errors;
     // The partial print of the data packets is written at the end.
     EXPECT_EQ(pictures_in(".").size(), 1u) << errors;
