@@ -21,6 +21,7 @@
 #include "machine/host/host_clock.h"
 #include "machine/peers/peer_drivers.h"
 #include "tests/support/host_load.h"
+#include "tests/support/percentile.h"
 #include "tests/support/stand_in_board.h"
 
 namespace {
@@ -30,11 +31,6 @@ constexpr size_t PACKET_BYTES = 10; // a status packet with its answer bytes
 constexpr uint64_t LINE_GAP_NS = 20'000'000;
 constexpr double IDLE_SECONDS = 5;
 const char STATUS_LINE[] = "88 33 0F 00 00 00 0F 00 81 00";
-
-double percentile(std::vector<double> values, double share) {
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(share * double(values.size())))];
-}
 
 } // namespace
 

@@ -47,6 +47,9 @@ constexpr int SKIPPED_SHOWN = 10;
 constexpr int LOOK_AGAIN_MS = 250;
 constexpr size_t READ_PIECE = 16 * 1024;
 
+const NumberOption NUMBER_OPTIONS[] = {
+    {"clock", 1, 100'000'000}, {"gap", 0, 60'000'000}, {"baud", 50, 4'000'000}};
+
 struct CaptureSettings {
     std::string path;
     uint32_t clock_hz = DEFAULT_CLOCK_HZ;
@@ -280,27 +283,11 @@ bool parse_settings(const std::string &text, CaptureSettings *settings, std::str
             first = false;
             continue;
         }
-        size_t equals = item.find('=');
-        std::string key = item.substr(0, equals);
-        std::string value = equals == std::string::npos ? "" : item.substr(equals + 1);
         long long number = 0;
-        struct Range {
-            const char *key;
-            long long min, max;
-        } const ranges[] = {
-            {"clock", 1, 100'000'000}, {"gap", 0, 60'000'000}, {"baud", 50, 4'000'000}};
-        const Range *range = nullptr;
-        for (const Range &candidate : ranges)
-            if (key == candidate.key) range = &candidate;
-        if (range == nullptr) {
-            *error = "unknown capture option '" + item + "' (clock=HZ, gap=US, baud=N)";
-            return false;
-        }
-        if (!parse_decimal(value, range->min, range->max, &number)) {
-            *error = "bad value in capture option '" + item + "' (a decimal number, " +
-                     std::to_string(range->min) + " to " + std::to_string(range->max) + ")";
-            return false;
-        }
+        const NumberOption *option =
+            parse_number_option(NUMBER_OPTIONS, "capture", item, &number, error);
+        if (option == nullptr) return false;
+        std::string key = option->key;
         if (key == "clock")
             settings->clock_hz = uint32_t(number);
         else if (key == "gap")
