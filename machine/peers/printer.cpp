@@ -5,8 +5,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/png_file.h"
+#include "common/run_length.h"
 #include "machine/console.h"
-#include "machine/host/png_file.h"
+#include "machine/core/boot.h"
 #include "machine/parallel_port.h"
 
 namespace {
@@ -57,19 +59,11 @@ void add_to_job(uint8_t byte) {
         job_full = true;
 }
 
-// Run-length coding of the data field: a byte c below 0x80 is followed by
-// c + 1 bytes as they are; from 0x80 on, by one byte repeated c - 0x80 + 2
-// times.
 void add_compressed(const std::vector<uint8_t> &field) {
-    size_t i = 0;
-    while (i < field.size()) {
-        uint8_t control = field[i++];
-        if (control < 0x80) {
-            for (int n = 0; n <= control && i < field.size(); ++n) add_to_job(field[i++]);
-        } else if (i < field.size()) {
-            uint8_t byte = field[i++];
-            for (int n = 0; n < control - 0x80 + 2; ++n) add_to_job(byte);
-        }
+    RunLengthDecoder decoder;
+    for (uint8_t coded : field) {
+        uint8_t byte = 0;
+        for (int n = run_length_feed(&decoder, coded, &byte); n > 0; --n) add_to_job(byte);
     }
 }
 
@@ -108,6 +102,7 @@ bool write_sheet(const PrinterSheet &sheet, const std::string &name) {
     std::string reason;
     if (write_png_file(name.c_str(), image, &reason)) return true;
     console_error("pixor: printer: %s\n", reason.c_str());
+    machine_note_failure();
     return false;
 }
 
@@ -155,16 +150,16 @@ uint8_t carry_out() {
                       static_cast<unsigned long long>(packet_number), unsigned(command),
                       unsigned(length), unsigned(checksum), unsigned(sum));
         status |= STATUS_CHECKSUM_ERROR;
-    } else if (command == 0x01 || command == 0x08) {
+    } else if (command == PRINTER_INITIALISE || command == PRINTER_BREAK) {
         job.clear();
         job_full = false;
-    } else if (command == 0x04) {
+    } else if (command == PRINTER_DATA) {
         if (header[1] & 1)
             add_compressed(data);
         else
             for (uint8_t byte : data) add_to_job(byte);
-    } else if (command == 0x02) {
-        if (length >= 4) {
+    } else if (command == PRINTER_PRINT) {
+        if (length >= PRINT_DATA_BYTES) {
             print_job(data[0], data[1], data[2], data[3]);
             job.clear();
             job_full = false;
@@ -172,7 +167,7 @@ uint8_t carry_out() {
         } else {
             status |= STATUS_PACKET_ERROR;
         }
-    } else if (command != 0x0F) {
+    } else if (command != PRINTER_STATUS) {
         status |= STATUS_PACKET_ERROR;
     }
     if (!job.empty()) status |= STATUS_UNPRINTED;
@@ -184,13 +179,13 @@ void take_byte(uint8_t byte) {
     ++bytes_received;
     switch (phase) {
     case Phase::sync_first:
-        if (byte == 0x88)
+        if (byte == PACKET_SYNC_FIRST)
             phase = Phase::sync_second;
         else
             ++skipped;
         break;
     case Phase::sync_second:
-        if (byte == 0x33) {
+        if (byte == PACKET_SYNC_SECOND) {
             if (skipped != 0)
                 console_error("pixor: printer: %llu bytes before packet %llu were not part "
                               "of a packet\n",
@@ -204,8 +199,8 @@ void take_byte(uint8_t byte) {
             data.clear();
         } else {
             // A repeated 0x88 may still be the start of the sync pair.
-            skipped += byte == 0x88 ? 1 : 2;
-            if (byte != 0x88) phase = Phase::sync_first;
+            skipped += byte == PACKET_SYNC_FIRST ? 1 : 2;
+            if (byte != PACKET_SYNC_FIRST) phase = Phase::sync_first;
         }
         break;
     case Phase::header:

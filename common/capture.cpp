@@ -1,20 +1,14 @@
-// Reading link sessions (album/capture.h).
-#include "album/capture.h"
+// Reading link sessions (common/capture.h).
+#include "common/capture.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "link/run_length.h"
+#include "common/printer_packet.h"
+#include "common/run_length.h"
 
 namespace {
-
-constexpr uint8_t SYNC_FIRST = 0x88, SYNC_SECOND = 0x33;
-constexpr uint8_t INITIALISE = 0x01, PRINT = 0x02, DATA = 0x04, BREAK = 0x08, STATUS = 0x0F;
-// Sync pair, command, compression flag, 16-bit length.
-constexpr size_t HEADER_BYTES = 6;
-constexpr size_t CHECKSUM_BYTES = 2;
-constexpr size_t ANSWER_BYTES = 2;
 
 // Bytes in the order sent, each with the line it was read from.
 struct Chunk {
@@ -87,7 +81,8 @@ class Reader {
         int outside_line = 0;
         bool after_skip = false; // bytes after a skipped packet are not counted as outside
         while (i < b.size()) {
-            if (!(b[i] == SYNC_FIRST && i + 1 < b.size() && b[i + 1] == SYNC_SECOND)) {
+            if (!(b[i] == PACKET_SYNC_FIRST && i + 1 < b.size() &&
+                  b[i + 1] == PACKET_SYNC_SECOND)) {
                 if (!after_skip && outside++ == 0) outside_line = chunk.lines[i];
                 ++i;
                 continue;
@@ -99,28 +94,29 @@ class Reader {
             size_t start = i;
             int line = chunk.lines[start];
             size_t left = b.size() - start;
-            if (left < HEADER_BYTES + CHECKSUM_BYTES) {
+            if (left < PACKET_HEADER_BYTES + PACKET_CHECKSUM_BYTES) {
                 problem(line, "packet cut short: " + std::to_string(left) +
                                   " bytes, a packet has at least " +
-                                  std::to_string(HEADER_BYTES + CHECKSUM_BYTES));
+                                  std::to_string(PACKET_HEADER_BYTES + PACKET_CHECKSUM_BYTES));
                 break;
             }
             uint8_t command = b[start + 2], compression = b[start + 3];
             size_t length = size_t(b[start + 4] | b[start + 5] << 8);
             std::string name = "packet " + hex(command, 2);
-            if (left < HEADER_BYTES + length + CHECKSUM_BYTES) {
-                problem(line, name + " cut short: " + std::to_string(left) + " of its " +
-                                  std::to_string(HEADER_BYTES + length + CHECKSUM_BYTES) +
-                                  " bytes, skipped");
+            if (left < PACKET_HEADER_BYTES + length + PACKET_CHECKSUM_BYTES) {
+                problem(line,
+                        name + " cut short: " + std::to_string(left) + " of its " +
+                            std::to_string(PACKET_HEADER_BYTES + length + PACKET_CHECKSUM_BYTES) +
+                            " bytes, skipped");
                 i = start + 2;
                 after_skip = true;
                 continue;
             }
-            const uint8_t *data = &b[start + HEADER_BYTES];
+            const uint8_t *data = &b[start + PACKET_HEADER_BYTES];
             uint16_t sum = 0;
-            for (size_t k = start + 2; k < start + HEADER_BYTES + length; ++k)
+            for (size_t k = start + 2; k < start + PACKET_HEADER_BYTES + length; ++k)
                 sum = uint16_t(sum + b[k]);
-            size_t at = start + HEADER_BYTES + length;
+            size_t at = start + PACKET_HEADER_BYTES + length;
             uint16_t checksum = uint16_t(b[at] | b[at + 1] << 8);
             if (checksum != sum) {
                 problem(line, name + ": checksum " + hex(checksum, 4) + ", the bytes add up to " +
@@ -130,10 +126,11 @@ class Reader {
                 continue;
             }
             take(line, command, compression, data, length);
-            i = at + CHECKSUM_BYTES;
+            i = at + PACKET_CHECKSUM_BYTES;
             // The two answer bytes, unless the next packet starts there.
-            for (size_t k = 0; k < ANSWER_BYTES && i < b.size(); ++k, ++i)
-                if (b[i] == SYNC_FIRST && i + 1 < b.size() && b[i + 1] == SYNC_SECOND) break;
+            for (size_t k = 0; k < PACKET_ANSWER_BYTES && i < b.size(); ++k, ++i)
+                if (b[i] == PACKET_SYNC_FIRST && i + 1 < b.size() && b[i + 1] == PACKET_SYNC_SECOND)
+                    break;
         }
         if (outside != 0) problem(outside_line, std::to_string(outside) + " bytes outside packets");
     }
@@ -168,12 +165,12 @@ class Reader {
 
     void take(int line, uint8_t command, uint8_t compression, const uint8_t *data, size_t length) {
         switch (command) {
-        case INITIALISE:
-        case BREAK:
+        case PRINTER_INITIALISE:
+        case PRINTER_BREAK:
             job.clear();
             job_full = false;
             break;
-        case DATA:
+        case PRINTER_DATA:
             if (compression & 1) {
                 RunLengthDecoder decoder;
                 for (size_t k = 0; k < length; ++k) {
@@ -187,8 +184,8 @@ class Reader {
                 for (size_t k = 0; k < length; ++k) add(line, data[k], 1);
             }
             break;
-        case PRINT:
-            if (length < 4) {
+        case PRINTER_PRINT:
+            if (length < PRINT_DATA_BYTES) {
                 problem(line,
                         "print packet with " + std::to_string(length) + " of its 4 bytes: skipped");
                 break;
@@ -197,7 +194,7 @@ class Reader {
             job.clear();
             job_full = false;
             break;
-        case STATUS:
+        case PRINTER_STATUS:
             break;
         default:
             problem(line, "packet " + hex(command, 2) + ": no such command, skipped");

@@ -1,0 +1,44 @@
+// The store and the state outside PIXOR: pixor-album runs them without the
+// PC, so the console and file services they use are given here on the
+// host's own streams. Failures print as the store words them.
+#include "machine/console.h"
+#include "machine/files.h"
+
+#include <cstdio>
+
+int console_printf(const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    int written = std::vfprintf(stdout, format, arguments);
+    va_end(arguments);
+    return written;
+}
+
+int console_error(const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    int written = std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    return written;
+}
+
+// No keyboard: nobody is there to press a key.
+int console_wait_key() {
+    return -1;
+}
+
+bool replace_begin(FileReplacement *file, const char *name, const char *mode) {
+    if (file_replace_begin(file, name, mode)) return true;
+    console_error("pixor: %s\n", file->failure);
+    return false;
+}
+
+bool replace_commit(FileReplacement *file) {
+    if (file_replace_commit(file)) return true;
+    console_error("pixor: %s\n", file->failure);
+    return false;
+}
+
+void replace_abandon(FileReplacement *file) {
+    file_replace_abandon(file);
+}
