@@ -19,6 +19,7 @@ int console_error(const char *format, ...) {
     va_start(arguments, format);
     int written = std::vfprintf(stderr, format, arguments);
     va_end(arguments);
+    std::fflush(stderr);
     return written;
 }
 
@@ -27,16 +28,17 @@ int console_wait_key() {
     return -1;
 }
 
+static bool told(const FileReplacement *file, bool done) {
+    if (!done) console_error("pixor: %s\n", file->failure);
+    return done;
+}
+
 bool replace_begin(FileReplacement *file, const char *name, const char *mode) {
-    if (file_replace_begin(file, name, mode)) return true;
-    console_error("pixor: %s\n", file->failure);
-    return false;
+    return told(file, file_replace_begin(file, name, mode));
 }
 
 bool replace_commit(FileReplacement *file) {
-    if (file_replace_commit(file)) return true;
-    console_error("pixor: %s\n", file->failure);
-    return false;
+    return told(file, file_replace_commit(file));
 }
 
 void replace_abandon(FileReplacement *file) {
