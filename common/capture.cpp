@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/printer_job.h"
 #include "common/printer_packet.h"
-#include "common/run_length.h"
 
 namespace {
 
@@ -136,70 +136,33 @@ class Reader {
     }
 
     void finish() {
-        if (!job.empty())
-            problem(job_line, std::to_string(job.size()) +
+        if (!job.tiles.empty())
+            problem(job_line, std::to_string(job.tiles.size()) +
                                   " bytes of picture data from here on were never printed");
     }
 
   private:
     CaptureSession *session;
-    std::vector<uint8_t> job;
+    PrinterJob job{CAPTURE_JOB_LIMIT, {}, false};
     int job_line = 0;
-    bool job_full = false;
 
     void problem(int line, const std::string &text) { session->problems.push_back({line, text}); }
 
-    void add(int line, uint8_t byte, int count) {
-        if (job.empty()) job_line = line;
-        for (int n = 0; n < count; ++n) {
-            if (job.size() == CAPTURE_JOB_LIMIT) {
-                if (!job_full)
-                    problem(line, "more picture data than a picture holds (32000 bytes): the rest "
-                                  "is left out");
-                job_full = true;
-                return;
-            }
-            job.push_back(byte);
-        }
-    }
-
     void take(int line, uint8_t command, uint8_t compression, const uint8_t *data, size_t length) {
-        switch (command) {
-        case PRINTER_INITIALISE:
-        case PRINTER_BREAK:
-            job.clear();
-            job_full = false;
-            break;
-        case PRINTER_DATA:
-            if (compression & 1) {
-                RunLengthDecoder decoder;
-                for (size_t k = 0; k < length; ++k) {
-                    uint8_t value = 0;
-                    int count = run_length_feed(&decoder, data[k], &value);
-                    add(line, value, count);
-                }
-                if (!run_length_complete(decoder))
-                    problem(line, "compressed data ends inside a run");
-            } else {
-                for (size_t k = 0; k < length; ++k) add(line, data[k], 1);
-            }
-            break;
-        case PRINTER_PRINT:
-            if (length < PRINT_DATA_BYTES) {
-                problem(line,
-                        "print packet with " + std::to_string(length) + " of its 4 bytes: skipped");
-                break;
-            }
-            session->prints.push_back({job, data[0], data[1], data[2], data[3], line});
-            job.clear();
-            job_full = false;
-            break;
-        case PRINTER_STATUS:
-            break;
-        default:
+        if (job.tiles.empty()) job_line = line;
+        PacketOutcome outcome = printer_job_take(&job, command, compression, data, length);
+        if (outcome.filled)
+            problem(line, "more picture data than a picture holds (32000 bytes): the rest "
+                          "is left out");
+        if (outcome.ends_inside_run) problem(line, "compressed data ends inside a run");
+        if (outcome.print_too_short)
+            problem(line, "print packet with " + std::to_string(length) + " of its " +
+                              std::to_string(PRINT_DATA_BYTES) + " bytes: skipped");
+        if (outcome.unknown_command)
             problem(line, "packet " + hex(command, 2) + ": no such command, skipped");
-            break;
-        }
+        if (outcome.printed)
+            session->prints.push_back({std::move(outcome.print_tiles), outcome.sheets,
+                                       outcome.margins, outcome.palette, outcome.exposure, line});
     }
 };
 

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "common/png_file.h"
-#include "common/run_length.h"
+#include "common/printer_job.h"
 #include "machine/console.h"
 #include "machine/core/boot.h"
 #include "machine/parallel_port.h"
@@ -47,25 +47,9 @@ uint64_t skipped = 0;
 uint64_t bytes_received = 0;
 uint64_t packet_number = 0;
 bool packet_kept = false;
-std::vector<uint8_t> job;
-bool job_full = false;
+PrinterJob job{JOB_LIMIT, {}, false};
 std::vector<PrinterPacket> packets;
 std::vector<PrinterSheet> sheets;
-
-void add_to_job(uint8_t byte) {
-    if (job.size() < JOB_LIMIT)
-        job.push_back(byte);
-    else
-        job_full = true;
-}
-
-void add_compressed(const std::vector<uint8_t> &field) {
-    RunLengthDecoder decoder;
-    for (uint8_t coded : field) {
-        uint8_t byte = 0;
-        for (int n = run_length_feed(&decoder, coded, &byte); n > 0; --n) add_to_job(byte);
-    }
-}
 
 std::string sheet_file_name(int number) {
     std::string name = output_name;
@@ -106,13 +90,15 @@ bool write_sheet(const PrinterSheet &sheet, const std::string &name) {
     return false;
 }
 
-void print_job(uint8_t sheet_count, uint8_t margins, uint8_t palette, uint8_t exposure) {
+void print_job(PacketOutcome *print) {
     PrinterSheet sheet;
-    sheet.tiles = job;
-    sheet.sheets = sheet_count;
-    sheet.margins = margins;
-    sheet.palette = palette;
-    sheet.exposure = exposure;
+    sheet.tiles = std::move(print->print_tiles);
+    sheet.sheets = print->sheets;
+    sheet.margins = print->margins;
+    sheet.palette = print->palette;
+    sheet.exposure = print->exposure;
+    const std::vector<uint8_t> &job = sheet.tiles;
+    uint8_t margins = sheet.margins, palette = sheet.palette;
     sheet.top_lines = (margins >> 4) * MARGIN_LINES;
     sheet.bottom_lines = (margins & 0x0F) * MARGIN_LINES;
     sheet.picture_lines = int((job.size() + TILE_ROW_BYTES - 1) / TILE_ROW_BYTES) * 8;
@@ -150,28 +136,16 @@ uint8_t carry_out() {
                       static_cast<unsigned long long>(packet_number), unsigned(command),
                       unsigned(length), unsigned(checksum), unsigned(sum));
         status |= STATUS_CHECKSUM_ERROR;
-    } else if (command == PRINTER_INITIALISE || command == PRINTER_BREAK) {
-        job.clear();
-        job_full = false;
-    } else if (command == PRINTER_DATA) {
-        if (header[1] & 1)
-            add_compressed(data);
-        else
-            for (uint8_t byte : data) add_to_job(byte);
-    } else if (command == PRINTER_PRINT) {
-        if (length >= PRINT_DATA_BYTES) {
-            print_job(data[0], data[1], data[2], data[3]);
-            job.clear();
-            job_full = false;
+    } else {
+        PacketOutcome outcome = printer_job_take(&job, command, header[1], data.data(), length);
+        if (outcome.printed) {
+            print_job(&outcome);
             status |= STATUS_PRINTING;
-        } else {
-            status |= STATUS_PACKET_ERROR;
         }
-    } else if (command != PRINTER_STATUS) {
-        status |= STATUS_PACKET_ERROR;
+        if (outcome.print_too_short || outcome.unknown_command) status |= STATUS_PACKET_ERROR;
     }
-    if (!job.empty()) status |= STATUS_UNPRINTED;
-    if (job_full) status |= STATUS_FULL;
+    if (!job.tiles.empty()) status |= STATUS_UNPRINTED;
+    if (job.full) status |= STATUS_FULL;
     return status;
 }
 
@@ -257,8 +231,8 @@ void printer_reset(const std::string &output) {
     bytes_received = 0;
     packet_number = 0;
     packet_kept = false;
-    job.clear();
-    job_full = false;
+    job.tiles.clear();
+    job.full = false;
     data.clear();
     packets.clear();
     sheets.clear();
