@@ -22,20 +22,6 @@ std::string hex(unsigned value, int digits) {
     return text;
 }
 
-std::vector<std::string> split_lines(const std::string &text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -168,51 +154,78 @@ class Reader {
 
 } // namespace
 
-CaptureSession read_capture(const std::string &text) {
+struct CaptureReader::State {
     CaptureSession session;
-    std::vector<std::string> lines = split_lines(text);
-    size_t first = 0;
-    while (first < lines.size() && is_blank(lines[first])) ++first;
-    session.dump = first < lines.size() && dump_byte(lines[first]) >= 0;
-    Reader reader(&session);
-    Chunk stream;
-    for (size_t n = 0; n < lines.size(); ++n) {
-        const std::string &line = lines[n];
-        int number = int(n + 1);
-        if (is_blank(line)) continue;
-        if (session.dump) {
-            int byte = dump_byte(line);
-            if (byte < 0) {
-                session.problems.push_back({number, "not a line of a link dump: skipped"});
-                continue;
-            }
-            stream.bytes.push_back(uint8_t(byte));
-            stream.lines.push_back(number);
-            continue;
+    Reader reader{&session};
+    Chunk stream; // a link dump's bytes, read as one stream at the end
+    int lines = 0;
+    bool kind_known = false; // the first line that is not blank tells it
+};
+
+CaptureReader::CaptureReader() : state(std::make_unique<State>()) {}
+
+CaptureReader::~CaptureReader() = default;
+
+const CaptureSession &CaptureReader::session() const {
+    return state->session;
+}
+
+void CaptureReader::read_line(std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    CaptureSession &session = state->session;
+    int number = ++state->lines;
+    if (is_blank(line)) return;
+    if (!state->kind_known) session.dump = dump_byte(line) >= 0;
+    state->kind_known = true;
+    if (session.dump) {
+        int byte = dump_byte(line);
+        if (byte < 0) {
+            session.problems.push_back({number, "not a line of a link dump: skipped"});
+            return;
         }
-        if (is_comment(line)) continue;
-        Chunk packet;
-        size_t at = 0;
-        bool good = true;
-        while (good) {
-            at = line.find_first_not_of(" \t", at);
-            if (at == std::string::npos) break;
-            size_t end = line.find_first_of(" \t", at);
-            if (end == std::string::npos) end = line.size();
-            good = end - at == 2 && hex_digit(line[at]) >= 0 && hex_digit(line[at + 1]) >= 0;
-            if (good) {
-                packet.bytes.push_back(uint8_t(hex_digit(line[at]) * 16 + hex_digit(line[at + 1])));
-                packet.lines.push_back(number);
-            } else {
-                session.problems.push_back(
-                    {number, "'" + line.substr(at, std::min<size_t>(end - at, 16)) +
-                                 "' is not a hex byte: line skipped"});
-            }
-            at = end;
-        }
-        if (good) reader.chunk(packet);
+        state->stream.bytes.push_back(uint8_t(byte));
+        state->stream.lines.push_back(number);
+        return;
     }
-    if (session.dump) reader.chunk(stream);
-    reader.finish();
+    if (is_comment(line)) return;
+    Chunk packet;
+    size_t at = 0;
+    bool good = true;
+    while (good) {
+        at = line.find_first_not_of(" \t", at);
+        if (at == std::string::npos) break;
+        size_t end = line.find_first_of(" \t", at);
+        if (end == std::string::npos) end = line.size();
+        good = end - at == 2 && hex_digit(line[at]) >= 0 && hex_digit(line[at + 1]) >= 0;
+        if (good) {
+            packet.bytes.push_back(uint8_t(hex_digit(line[at]) * 16 + hex_digit(line[at + 1])));
+            packet.lines.push_back(number);
+        } else {
+            session.problems.push_back(
+                {number, "'" + line.substr(at, std::min<size_t>(end - at, 16)) +
+                             "' is not a hex byte: line skipped"});
+        }
+        at = end;
+    }
+    if (good) state->reader.chunk(packet);
+}
+
+CaptureSession CaptureReader::finish() {
+    if (state->session.dump) state->reader.chunk(state->stream);
+    state->reader.finish();
+    CaptureSession session = std::move(state->session);
+    state = std::make_unique<State>();
     return session;
+}
+
+CaptureSession read_capture(const std::string &text) {
+    CaptureReader reader;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        reader.read_line(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return reader.finish();
 }
