@@ -97,22 +97,21 @@ void print_job(PacketOutcome *print) {
     sheet.margins = print->margins;
     sheet.palette = print->palette;
     sheet.exposure = print->exposure;
-    const std::vector<uint8_t> &job = sheet.tiles;
-    uint8_t margins = sheet.margins, palette = sheet.palette;
-    sheet.top_lines = (margins >> 4) * MARGIN_LINES;
-    sheet.bottom_lines = (margins & 0x0F) * MARGIN_LINES;
-    sheet.picture_lines = int((job.size() + TILE_ROW_BYTES - 1) / TILE_ROW_BYTES) * 8;
+    const std::vector<uint8_t> &tiles = sheet.tiles;
+    sheet.top_lines = (sheet.margins >> 4) * MARGIN_LINES;
+    sheet.bottom_lines = (sheet.margins & 0x0F) * MARGIN_LINES;
+    sheet.picture_lines = int((tiles.size() + TILE_ROW_BYTES - 1) / TILE_ROW_BYTES) * 8;
     int lines = sheet.top_lines + sheet.picture_lines + sheet.bottom_lines;
     sheet.shades.assign(size_t(lines) * PRINTER_WIDTH, 0);
     for (int y = 0; y < sheet.picture_lines; ++y)
         for (int x = 0; x < PRINTER_WIDTH; ++x) {
             size_t at = size_t((y / 8) * TILE_ROW_BYTES + (x / 8) * 16 + (y % 8) * 2);
-            uint8_t low = at < job.size() ? job[at] : 0;
-            uint8_t high = at + 1 < job.size() ? job[at + 1] : 0;
+            uint8_t low = at < tiles.size() ? tiles[at] : 0;
+            uint8_t high = at + 1 < tiles.size() ? tiles[at + 1] : 0;
             int bit = 7 - x % 8;
             int colour = ((low >> bit) & 1) | ((high >> bit) & 1) << 1;
             sheet.shades[size_t(sheet.top_lines + y) * PRINTER_WIDTH + size_t(x)] =
-                uint8_t((palette >> (2 * colour)) & 3);
+                uint8_t((sheet.palette >> (2 * colour)) & 3);
         }
     int number = ++prints;
     if (!output_name.empty()) {
