@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "album/capture.h"
 #include "album/tool.h"
 #include "app/state.h"
-#include "machine/peers/printer.h"
+#include "common/capture.h"
+#include "common/printer_packet.h"
 
 namespace {
 

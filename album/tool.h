@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/host/png_file.h"
+#include "common/png_file.h"
 
 // Exit statuses.
 constexpr int EXIT_DONE = 0;

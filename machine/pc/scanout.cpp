@@ -4,10 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#include "common/font.h"
+#include "common/png_file.h"
 #include "machine/console.h"
 #include "machine/core/boot.h"
-#include "machine/host/png_file.h"
-#include "machine/pc/font.h"
 #include "machine/pc/mouse_hardware.h"
 #include "machine/pc/scanout.h"
 #include "machine/pc/vga.h"
