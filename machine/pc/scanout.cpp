@@ -7,7 +7,7 @@
 #include "machine/console.h"
 #include "machine/core/boot.h"
 #include "machine/host/png_file.h"
-#include "machine/pc/font.h"
+#include "common/font.h"
 #include "machine/pc/mouse_hardware.h"
 #include "machine/pc/scanout.h"
 #include "machine/pc/vga.h"

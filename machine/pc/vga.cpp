@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "machine/pc/font.h"
+#include "common/font.h"
 #include "machine/pc/scanout.h"
 #include "machine/pc/vga.h"
 

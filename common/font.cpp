@@ -3,7 +3,7 @@
 // pixels, "#" lit; rows 0-6 hold capitals and digits, row 7 descenders.
 #include <cstring>
 
-#include "machine/pc/font.h"
+#include "common/font.h"
 
 namespace {
 
