@@ -1,8 +1,19 @@
 // The messages and arguments of the commands (album/tool.h).
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 #include "album/tool.h"
+#include "app/state.h"
+
+namespace {
+
+constexpr int MAX_SCALE = 16;
+
+} // namespace
 
 void tool_error(const char *format, ...) {
     std::fputs("pixor-album: ", stderr);
@@ -18,4 +29,84 @@ const std::string *Arguments::option(const char *name) const {
     for (const auto &[key, value] : options)
         if (key == name) found = &value; // the last one counts
     return found;
+}
+
+bool parse_slots(const char *command, const std::vector<std::string> &words,
+                 std::vector<int> *slots, bool *all) {
+    *all = false;
+    for (const std::string &word : words) {
+        int slot;
+        if (word == "all")
+            *all = true;
+        else if (parse_slot(word, &slot))
+            slots->push_back(slot);
+        else {
+            tool_error("%s: '%s' is not a slot (0-39) or all", command, word.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<int> slots_with_pictures() {
+    std::vector<int> slots;
+    for (int slot = 0; slot < ALBUM_SLOTS; ++slot)
+        if (album[slot].size != 0) slots.push_back(slot);
+    return slots;
+}
+
+bool number_option(const char *command, const Arguments &arguments, const char *name, long lowest,
+                   long highest, long *value) {
+    const std::string *text = arguments.option(name);
+    if (text == nullptr) return true;
+    if (!text->empty() && text->size() <= 9 &&
+        text->find_first_not_of("0123456789") == std::string::npos) {
+        long number = std::atol(text->c_str());
+        if (number >= lowest && number <= highest) {
+            *value = number;
+            return true;
+        }
+    }
+    tool_error("%s: --%s '%s': a whole number from %ld to %ld", command, name, text->c_str(),
+               lowest, highest);
+    return false;
+}
+
+bool scale_option(const char *command, const Arguments &arguments, int *scale) {
+    long value = 1;
+    bool ok = number_option(command, arguments, "scale", 1, MAX_SCALE, &value);
+    *scale = int(value);
+    return ok;
+}
+
+bool palette_option(const char *command, const Arguments &arguments, Palette *palette,
+                    int *status) {
+    *palette = grey_palette();
+    const std::string *text = arguments.option("palette");
+    std::string reason;
+    if (text == nullptr || find_palette(*text, palette, &reason)) return true;
+    tool_error("%s: %s", command, reason.c_str());
+    *status = *text == "screen" ? EXIT_FAILED : EXIT_USAGE;
+    return false;
+}
+
+bool output_file_option(const char *command, const Arguments &arguments, std::string *path) {
+    const std::string *text = arguments.option("out");
+    if (text == nullptr || text->empty()) {
+        tool_error("%s: where to? --out FILE (see pixor-album --help)", command);
+        return false;
+    }
+    *path = *text;
+    size_t slash = path->rfind('/');
+    std::string directory = slash == std::string::npos ? "." : path->substr(0, slash + 1);
+    std::string reason;
+    if (!is_directory(directory, &reason))
+        tool_error("%s: cannot write %s: %s", command, path->c_str(), reason.c_str());
+    else if (is_directory(*path, &reason))
+        tool_error("%s: cannot write %s: a directory", command, path->c_str());
+    else if (access(directory.c_str(), W_OK) != 0)
+        tool_error("%s: cannot write %s: %s", command, path->c_str(), std::strerror(errno));
+    else
+        return true;
+    return false;
 }
