@@ -95,9 +95,9 @@ int command_gif(const Arguments &arguments) {
     if (!scale_option("gif", arguments, &scale) ||
         !number_option("gif", arguments, "delay", 0, MAX_DELAY_MS, &delay_ms) ||
         !number_option("gif", arguments, "loop", 0, MAX_LOOP, &loop) ||
-        !palette_option("gif", arguments, &palette, &status))
+        !palette_option("gif", arguments, &palette, &status) ||
+        !output_file_option("gif", arguments, &path, &status))
         return status;
-    if (!output_file_option("gif", arguments, &path)) return EXIT_FAILED;
     std::string reason;
     if (!read_existing_album(&reason)) {
         tool_error("gif: %s", reason.c_str());

@@ -61,7 +61,8 @@ int command_rgb(const Arguments &arguments) {
             return EXIT_USAGE;
         }
     std::string path, reason;
-    if (!output_file_option("rgb", arguments, &path)) return EXIT_FAILED;
+    int status;
+    if (!output_file_option("rgb", arguments, &path, &status)) return status;
 
     Source sources[3];
     bool album_read = false;

@@ -71,9 +71,9 @@ int command_sheet(const Arguments &arguments) {
     Palette palette;
     std::string path;
     if (!scale_option("sheet", arguments, &scale) ||
-        !palette_option("sheet", arguments, &palette, &status))
+        !palette_option("sheet", arguments, &palette, &status) ||
+        !output_file_option("sheet", arguments, &path, &status))
         return status;
-    if (!output_file_option("sheet", arguments, &path)) return EXIT_FAILED;
     std::string reason;
     if (!read_existing_album(&reason)) {
         tool_error("sheet: %s", reason.c_str());

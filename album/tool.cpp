@@ -90,15 +90,20 @@ bool palette_option(const char *command, const Arguments &arguments, Palette *pa
     return false;
 }
 
-bool output_file_option(const char *command, const Arguments &arguments, std::string *path) {
+bool output_file_option(const char *command, const Arguments &arguments, std::string *path,
+                        int *status) {
     const std::string *text = arguments.option("out");
+    *status = EXIT_USAGE;
     if (text == nullptr || text->empty()) {
         tool_error("%s: where to? --out FILE (see pixor-album --help)", command);
         return false;
     }
+    *status = EXIT_FAILED;
     *path = *text;
     size_t slash = path->rfind('/');
-    std::string directory = slash == std::string::npos ? "." : path->substr(0, slash + 1);
+    std::string directory = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : path->substr(0, slash);
     std::string reason;
     if (!is_directory(directory, &reason))
         tool_error("%s: cannot write %s: %s", command, path->c_str(), reason.c_str());

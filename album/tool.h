@@ -111,8 +111,9 @@ bool scale_option(const char *command, const Arguments &arguments, int *scale);
 // --palette P; grey without it. *status: the exit status of its failure.
 bool palette_option(const char *command, const Arguments &arguments, Palette *palette, int *status);
 // --out FILE, which is needed: a name in a directory that exists, not a
-// directory itself.
-bool output_file_option(const char *command, const Arguments &arguments, std::string *path);
+// directory itself. *status: the exit status of its failure.
+bool output_file_option(const char *command, const Arguments &arguments, std::string *path,
+                        int *status);
 // The picture of an album slot that holds one, from its file: its whole
 // tile rows. A file shorter than the album says gives its whole tile rows
 // with a line, and *whole false; a last partial tile row is left out with a
