@@ -83,11 +83,7 @@ bool encode(FILE *stream, const std::vector<Picture> &frames, int lines, const P
 int command_gif(const Arguments &arguments) {
     std::vector<int> slots;
     bool all;
-    if (!parse_slots("gif", arguments.words, &slots, &all)) return EXIT_USAGE;
-    if (slots.empty() && !all) {
-        tool_error("gif: which slots? SLOT... or all (see pixor-album --help)");
-        return EXIT_USAGE;
-    }
+    if (!parse_slots("gif", arguments.words, true, &slots, &all)) return EXIT_USAGE;
     int scale, status = EXIT_USAGE;
     long delay_ms = DEFAULT_DELAY_MS, loop = 0;
     Palette palette;
@@ -98,12 +94,8 @@ int command_gif(const Arguments &arguments) {
         !palette_option("gif", arguments, &palette, &status) ||
         !output_file_option("gif", arguments, &path, &status))
         return status;
+    if (!read_album_slots("gif", all, &slots)) return EXIT_FAILED;
     std::string reason;
-    if (!read_existing_album(&reason)) {
-        tool_error("gif: %s", reason.c_str());
-        return EXIT_FAILED;
-    }
-    if (all) slots = slots_with_pictures();
 
     status = EXIT_DONE;
     std::vector<Picture> frames;

@@ -161,18 +161,6 @@ Picture to_shades(const Pixels &pixels, Dither dither, const Palette *palette) {
 
 } // namespace
 
-bool parse_dither(const std::string &text, Dither *dither) {
-    if (text == "none" || text == "nearest")
-        *dither = Dither::none;
-    else if (text == "ordered")
-        *dither = Dither::ordered;
-    else if (text == "diffusion")
-        *dither = Dither::diffusion;
-    else
-        return false;
-    return true;
-}
-
 bool read_png_picture(const std::string &path, Dither dither, Picture *picture,
                       std::string *reason) {
     Pixels pixels;
@@ -204,12 +192,8 @@ int command_import(const Arguments &arguments) {
         tool_error("import: '%s' is not a slot (0-39)", arguments.words[1].c_str());
         return EXIT_USAGE;
     }
-    Dither dither = Dither::refuse;
-    if (const std::string *text = arguments.option("dither"))
-        if (!parse_dither(*text, &dither)) {
-            tool_error("import: --dither '%s': none, nearest, ordered or diffusion", text->c_str());
-            return EXIT_USAGE;
-        }
+    Dither dither;
+    if (!dither_option("import", arguments, &dither)) return EXIT_USAGE;
     Picture picture;
     std::string reason;
     if (!read_png_picture(path, dither, &picture, &reason)) {

@@ -39,11 +39,7 @@ bool export_slot(int slot, const Palette &palette, int scale, const std::string 
 int command_png(const Arguments &arguments) {
     std::vector<int> slots;
     bool all;
-    if (!parse_slots("png", arguments.words, &slots, &all)) return EXIT_USAGE;
-    if (slots.empty() && !all) {
-        tool_error("png: which slots? SLOT... or all (see pixor-album --help)");
-        return EXIT_USAGE;
-    }
+    if (!parse_slots("png", arguments.words, true, &slots, &all)) return EXIT_USAGE;
     int scale, status = EXIT_USAGE;
     if (!scale_option("png", arguments, &scale)) return EXIT_USAGE;
     Palette palette;
@@ -57,14 +53,8 @@ int command_png(const Arguments &arguments) {
             return EXIT_FAILED;
         }
     }
-    if (!read_existing_album(&reason)) {
-        tool_error("png: %s", reason.c_str());
-        return EXIT_FAILED;
-    }
-    if (all) {
-        slots = slots_with_pictures();
-        if (slots.empty()) std::printf("png: the album holds no pictures\n");
-    }
+    if (!read_album_slots("png", all, &slots)) return EXIT_FAILED;
+    if (all && slots.empty()) std::printf("png: the album holds no pictures\n");
     status = EXIT_DONE;
     for (int slot : slots) {
         if (album[slot].size == 0) {

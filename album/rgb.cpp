@@ -54,12 +54,8 @@ int command_rgb(const Arguments &arguments) {
                        text->c_str());
             return EXIT_USAGE;
         }
-    Dither dither = Dither::refuse;
-    if (const std::string *text = arguments.option("dither"))
-        if (!parse_dither(*text, &dither)) {
-            tool_error("rgb: --dither '%s': none, nearest, ordered or diffusion", text->c_str());
-            return EXIT_USAGE;
-        }
+    Dither dither;
+    if (!dither_option("rgb", arguments, &dither)) return EXIT_USAGE;
     std::string path, reason;
     int status;
     if (!output_file_option("rgb", arguments, &path, &status)) return status;

@@ -63,8 +63,7 @@ Picture lay_out(const std::vector<Cell> &cells, int columns) {
 int command_sheet(const Arguments &arguments) {
     std::vector<int> slots;
     bool all;
-    if (!parse_slots("sheet", arguments.words, &slots, &all)) return EXIT_USAGE;
-    if (slots.empty()) all = true;
+    if (!parse_slots("sheet", arguments.words, false, &slots, &all)) return EXIT_USAGE;
     long columns = DEFAULT_COLUMNS;
     if (!number_option("sheet", arguments, "columns", 1, ALBUM_SLOTS, &columns)) return EXIT_USAGE;
     int scale, status = EXIT_USAGE;
@@ -74,12 +73,8 @@ int command_sheet(const Arguments &arguments) {
         !palette_option("sheet", arguments, &palette, &status) ||
         !output_file_option("sheet", arguments, &path, &status))
         return status;
+    if (!read_album_slots("sheet", all, &slots)) return EXIT_FAILED;
     std::string reason;
-    if (!read_existing_album(&reason)) {
-        tool_error("sheet: %s", reason.c_str());
-        return EXIT_FAILED;
-    }
-    if (all) slots = slots_with_pictures();
 
     status = EXIT_DONE;
     std::vector<Cell> cells;

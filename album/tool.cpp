@@ -31,9 +31,13 @@ const std::string *Arguments::option(const char *name) const {
     return found;
 }
 
-bool parse_slots(const char *command, const std::vector<std::string> &words,
+bool parse_slots(const char *command, const std::vector<std::string> &words, bool needed,
                  std::vector<int> *slots, bool *all) {
-    *all = false;
+    *all = words.empty() && !needed;
+    if (words.empty() && needed) {
+        tool_error("%s: which slots? SLOT... or all (see pixor-album --help)", command);
+        return false;
+    }
     for (const std::string &word : words) {
         int slot;
         if (word == "all")
@@ -53,6 +57,16 @@ std::vector<int> slots_with_pictures() {
     for (int slot = 0; slot < ALBUM_SLOTS; ++slot)
         if (album[slot].size != 0) slots.push_back(slot);
     return slots;
+}
+
+bool read_album_slots(const char *command, bool all, std::vector<int> *slots) {
+    std::string reason;
+    if (!read_existing_album(&reason)) {
+        tool_error("%s: %s", command, reason.c_str());
+        return false;
+    }
+    if (all) *slots = slots_with_pictures();
+    return true;
 }
 
 bool number_option(const char *command, const Arguments &arguments, const char *name, long lowest,
@@ -88,6 +102,24 @@ bool palette_option(const char *command, const Arguments &arguments, Palette *pa
     tool_error("%s: %s", command, reason.c_str());
     *status = *text == "screen" ? EXIT_FAILED : EXIT_USAGE;
     return false;
+}
+
+bool dither_option(const char *command, const Arguments &arguments, Dither *dither) {
+    *dither = Dither::refuse;
+    const std::string *text = arguments.option("dither");
+    if (text == nullptr) return true;
+    if (*text == "none" || *text == "nearest")
+        *dither = Dither::none;
+    else if (*text == "ordered")
+        *dither = Dither::ordered;
+    else if (*text == "diffusion")
+        *dither = Dither::diffusion;
+    else {
+        tool_error("%s: --dither '%s': none, nearest, ordered or diffusion", command,
+                   text->c_str());
+        return false;
+    }
+    return true;
 }
 
 bool output_file_option(const char *command, const Arguments &arguments, std::string *path,

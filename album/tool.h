@@ -88,8 +88,8 @@ bool parse_slot(const std::string &text, int *slot);
 
 // How import brings more than four shades down to four; refuse: not at all.
 enum class Dither { refuse, none, ordered, diffusion };
-// --dither's value; false when it is none of them.
-bool parse_dither(const std::string &text, Dither *dither);
+// --dither MODE; Dither::refuse without it.
+bool dither_option(const char *command, const Arguments &arguments, Dither *dither);
 // A PNG as import reads it: 160 pixels wide, up to a slot's lines, each
 // pixel to one of the four shades (lines as in the file). False with the
 // reason, which names the file.
@@ -98,11 +98,15 @@ bool read_png_picture(const std::string &path, Dither dither, Picture *picture,
 
 // What the commands on several slots share. Each says its own failure, a
 // line after "COMMAND: ", and returns false.
-// The slot numbers of words, in their order; *all when "all" is among them.
-bool parse_slots(const char *command, const std::vector<std::string> &words,
+// The slot numbers of words, in their order; *all when "all" is among them,
+// or when there are none and slots are not needed.
+bool parse_slots(const char *command, const std::vector<std::string> &words, bool needed,
                  std::vector<int> *slots, bool *all);
 // The slots of album[] that hold a picture, in order.
 std::vector<int> slots_with_pictures();
+// The album read (a missing one fails) and, with all, *slots those of
+// slots_with_pictures().
+bool read_album_slots(const char *command, bool all, std::vector<int> *slots);
 // --NAME N, a whole number from lowest to highest; *value unchanged without it.
 bool number_option(const char *command, const Arguments &arguments, const char *name, long lowest,
                    long highest, long *value);

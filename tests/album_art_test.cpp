@@ -267,11 +267,7 @@ TEST_F(AlbumArtTest, RefusesWithOneLineAndWritesNothing) {
     ASSERT_EQ(chdir("blank"), 0);
     write_blank_album();
     ASSERT_EQ(chdir(".."), 0);
-    struct Case {
-        const char *arguments;
-        int status;
-        const char *says;
-    } cases[] = {
+    const Refusal refusals[] = {
         {"gif --out a.gif", 2, "gif: which slots? SLOT... or all"},
         {"gif 10 --out a.gif", 1, "gif: no pictures in the slots given, nothing written"},
         {"-C blank gif all --out a.gif", 1, "gif: no pictures in the album"},
@@ -304,14 +300,9 @@ TEST_F(AlbumArtTest, RefusesWithOneLineAndWritesNothing) {
         {"gif 3 --out a.gif --columns 2", 2, "gif: unknown option '--columns'"},
     };
     std::set<std::string> before = directory_files();
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.arguments);
-        AlbumRun run = run_album(c.arguments);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(line_count(run.errors), 1) << run.errors;
-        EXPECT_EQ(run.errors.rfind("pixor-album: ", 0), 0u) << run.errors;
-        EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
-        EXPECT_EQ(directory_files(), before);
+    for (const Refusal &refusal : refusals) {
+        expect_refusal(refusal);
+        EXPECT_EQ(directory_files(), before) << refusal.arguments;
     }
 }
 

@@ -38,6 +38,23 @@ inline int line_count(const std::string &text) {
     return lines;
 }
 
+// A refusal: the arguments, the exit status and what its one line says.
+struct Refusal {
+    const char *arguments;
+    int status;
+    const char *says;
+};
+
+// Runs the refusal and checks its one line, in the usual form.
+inline void expect_refusal(const Refusal &refusal) {
+    SCOPED_TRACE(refusal.arguments);
+    AlbumRun run = run_album(refusal.arguments);
+    EXPECT_EQ(run.status, refusal.status);
+    EXPECT_EQ(line_count(run.errors), 1) << run.errors;
+    EXPECT_EQ(run.errors.rfind("pixor-album: ", 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find(refusal.says), std::string::npos) << run.errors;
+}
+
 // A PNG as Pillow reads it, with its header's bit depth and colour type.
 struct PngRead {
     std::string mode;
