@@ -141,7 +141,8 @@ bool output_file_option(const char *command, const Arguments &arguments, std::st
         tool_error("%s: cannot write %s: %s", command, path->c_str(), reason.c_str());
     else if (is_directory(*path, &reason))
         tool_error("%s: cannot write %s: a directory", command, path->c_str());
-    else if (access(directory.c_str(), W_OK) != 0)
+    else if (access(directory.c_str(), W_OK) != 0 ||
+             (access(path->c_str(), F_OK) == 0 && access(path->c_str(), W_OK) != 0))
         tool_error("%s: cannot write %s: %s", command, path->c_str(), std::strerror(errno));
     else
         return true;

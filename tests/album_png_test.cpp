@@ -168,8 +168,10 @@ TEST_F(AlbumPngTest, WorksInTheDirectoryOfMinusC) {
     EXPECT_TRUE(file_exists("album/GBPIC004.png"));
     AlbumRun help = run_album("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char *word : {"list", "png SLOT", "import FILE.png SLOT", "capture FILE", "-C DIR",
-                             "--dither", "--split", "--to-album", "dmg", "pocket", "screen"})
+    for (const char *word : {"list", "png SLOT", "import FILE.png SLOT", "capture FILE",
+                             "gif SLOT...|all", "sheet [SLOT...|all]", "rgb RED GREEN BLUE",
+                             "-C DIR", "--dither", "--split", "--to-album", "--delay MS",
+                             "--loop N", "--columns N", "--levels", "dmg", "pocket", "screen"})
         EXPECT_NE(help.output.find(word), std::string::npos) << word;
 }
 
