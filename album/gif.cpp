@@ -48,8 +48,8 @@ bool put_frame(GifFileType *gif, const Picture &picture, int scale, int height, 
     return true;
 }
 
-// The animation into the open stream; false with giflib's reason.
-// Frames as tall as the tallest picture.
+// The animation into the open stream, frames of the given lines; false
+// with giflib's reason.
 bool encode(FILE *stream, const std::vector<Picture> &frames, int lines, const Palette &palette,
             int scale, int delay, long loop, std::string *reason) {
     int error = 0;
@@ -95,7 +95,6 @@ int command_gif(const Arguments &arguments) {
         !output_file_option("gif", arguments, &path, &status))
         return status;
     if (!read_album_slots("gif", all, &slots)) return EXIT_FAILED;
-    std::string reason;
 
     status = EXIT_DONE;
     std::vector<Picture> frames;
@@ -119,6 +118,7 @@ int command_gif(const Arguments &arguments) {
     for (const Picture &frame : frames) lines = std::max(lines, frame.lines);
     // GIF counts delays in 10 ms units.
     int delay = int((delay_ms + 5) / 10);
+    std::string reason;
     FileReplacement file;
     if (!replace_begin(&file, path.c_str(), "wb")) {
         tool_error("gif: cannot create %s", path.c_str());

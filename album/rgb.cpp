@@ -74,7 +74,7 @@ int command_rgb(const Arguments &arguments) {
             }
             continue;
         }
-        source.name = "slot " + word;
+        source.name = "slot " + std::to_string(slot);
         if (!album_read && !read_existing_album(&reason)) {
             tool_error("rgb: %s", reason.c_str());
             return EXIT_FAILED;

@@ -74,7 +74,6 @@ int command_sheet(const Arguments &arguments) {
         !output_file_option("sheet", arguments, &path, &status))
         return status;
     if (!read_album_slots("sheet", all, &slots)) return EXIT_FAILED;
-    std::string reason;
 
     status = EXIT_DONE;
     std::vector<Cell> cells;
@@ -96,8 +95,7 @@ int command_sheet(const Arguments &arguments) {
     }
 
     Picture page = lay_out(cells, int(columns));
-    std::string shown;
-    for (int slot : slots) shown += (shown.empty() ? "" : " ") + std::to_string(slot);
+    std::string shown = numbers_text(slots), reason;
     std::vector<PngText> texts = {{"Title", "PIXOR album"},
                                   {"Slots", shown.c_str()},
                                   {"Palette", palette.name.c_str()},

@@ -24,6 +24,12 @@ void tool_error(const char *format, ...) {
     std::fputc('\n', stderr);
 }
 
+std::string numbers_text(const std::vector<int> &numbers) {
+    std::string text;
+    for (int number : numbers) text += (text.empty() ? "" : " ") + std::to_string(number);
+    return text;
+}
+
 const std::string *Arguments::option(const char *name) const {
     const std::string *found = nullptr;
     for (const auto &[key, value] : options)

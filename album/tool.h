@@ -19,6 +19,9 @@ constexpr int SHADES = 4;
 // Pixel lines in a tile row.
 constexpr int TILE_LINES = 8;
 
+// The numbers in decimal, a space between them.
+std::string numbers_text(const std::vector<int> &numbers);
+
 // "pixor-album: " and the message, a line on the error stream.
 void tool_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
