@@ -1,10 +1,8 @@
 // pixor-album gif, sheet and rgb: what Pillow reads back from the files
 // they write, pixel for pixel, and their refusals.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <set>
 
 #include "common/font.h"
 #include "tests/album_support.h"
@@ -69,18 +67,6 @@ std::vector<uint8_t> colour(const std::vector<int> &palette, int shade) {
 const std::vector<int> DMG = {0x9B, 0xBC, 0x0F, 0x8B, 0xAC, 0x0F,
                               0x30, 0x62, 0x30, 0x0F, 0x38, 0x0F};
 const std::vector<int> GREY = {255, 255, 255, 170, 170, 170, 85, 85, 85, 0, 0, 0};
-
-// The names in the directory, but the test runs' own files.
-std::set<std::string> directory_files() {
-    std::set<std::string> names;
-    DIR *directory = opendir(".");
-    while (dirent *entry = readdir(directory)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != ".." && name.rfind("album-", 0) != 0) names.insert(name);
-    }
-    closedir(directory);
-    return names;
-}
 
 // Frames in the order given, empty slots skipped, each as tall as the
 // tallest with paper below a shorter one; the delay in 10 ms units.
@@ -299,10 +285,10 @@ TEST_F(AlbumArtTest, RefusesWithOneLineAndWritesNothing) {
         {"rgb 3 3 3 --dither some --out a.png", 2, "rgb: --dither 'some'"},
         {"gif 3 --out a.gif --columns 2", 2, "gif: unknown option '--columns'"},
     };
-    std::set<std::string> before = directory_files();
+    auto before = directory_files();
     for (const Refusal &refusal : refusals) {
         expect_refusal(refusal);
-        EXPECT_EQ(directory_files(), before) << refusal.arguments;
+        EXPECT_TRUE(directory_files() == before) << refusal.arguments;
     }
 }
 

@@ -57,19 +57,6 @@ void make_png(const std::string &name, const std::string &mode, const std::vecto
         << output;
 }
 
-// Every file of the directory but the runs' own output, with its bytes.
-std::map<std::string, std::vector<uint8_t>> directory_files() {
-    std::map<std::string, std::vector<uint8_t>> files;
-    DIR *directory = opendir(".");
-    while (dirent *entry = readdir(directory)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != ".." && name.rfind("album-", 0) != 0)
-            files[name] = read_file(name);
-    }
-    closedir(directory);
-    return files;
-}
-
 // The slot's picture as png exports it, colour indices.
 std::vector<uint8_t> exported(int slot) {
     std::string name = "GBPIC0" + std::to_string(slot / 10) + std::to_string(slot % 10) + ".png";
