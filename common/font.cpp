@@ -134,3 +134,7 @@ const uint8_t *font_glyph(uint8_t character) {
     if (character < 32 || character > 126) return BOX;
     return font.rows[character - 32];
 }
+
+bool font_cell_lit(uint8_t character, int x, int y) {
+    return x >= 1 && x <= 5 && (font_glyph(character)[y] & (0x10 >> (x - 1))) != 0;
+}

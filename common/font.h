@@ -6,3 +6,9 @@
 #include <cstdint>
 
 const uint8_t *font_glyph(uint8_t character);
+
+// A glyph is shown in a cell of FONT_CELL x FONT_CELL pixels, its five
+// columns at 1-5, so that neighbouring characters stand apart.
+constexpr int FONT_CELL = 8;
+// True when pixel (x, y) of the character's cell is lit.
+bool font_cell_lit(uint8_t character, int x, int y);
