@@ -10,12 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "album/capture.h"
 #include "album/tool.h"
 #include "app/state.h"
-#include "machine/core/decimal.h"
-#include "machine/host/serial_device.h"
-#include "machine/peers/printer.h"
+#include "common/capture.h"
+#include "common/printer_packet.h"
+#include "common/serial_device.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ constexpr size_t READ_PIECE = 64 * 1024;
 constexpr int LOOK_MS = 100;
 // The status line is redrawn at most this often.
 constexpr uint64_t STATUS_EVERY_NS = 100'000'000;
-constexpr long long IDLE_LIMIT = 7 * 24 * 3600;
+constexpr long IDLE_LIMIT = 7 * 24 * 3600;
 
 volatile sig_atomic_t ending_signal = 0;
 
@@ -73,12 +72,6 @@ std::string hex_byte(uint8_t value) {
 
 // One sheet for the session, margins as blank paper; or with split a sheet
 // for each stretch between feeds, the feeds left out.
-std::string print_numbers(const std::vector<int> &prints) {
-    std::string text;
-    for (int print : prints) text += (text.empty() ? "" : " ") + std::to_string(print);
-    return text;
-}
-
 // The file name without its directory and last extension, and its directory.
 void split_path(const std::string &path, std::string *directory, std::string *base) {
     size_t slash = path.rfind('/');
@@ -203,7 +196,7 @@ struct Output {
     // Writes the sheet as picture `number` (from 1); says so when `say`.
     void write(const Sheet &sheet, int number, bool say, CommandSink *sink) {
         if (stopped) return;
-        std::string prints = print_numbers(sheet.prints);
+        std::string prints = numbers_text(sheet.prints);
         std::string partial = sheet.partial ? " (partial: its print packet never came)" : "";
         std::string reason;
         if (to_album) {
@@ -340,20 +333,10 @@ int command_capture(const Arguments &arguments) {
         tool_error("capture: %s", reason.c_str());
         return *palette_text == "screen" ? EXIT_FAILED : EXIT_USAGE;
     }
-    long long idle_seconds = 0, baud = SERIAL_DEFAULT_BAUD;
-    if (const std::string *text = arguments.option("idle")) {
-        if (!parse_decimal(*text, 1, IDLE_LIMIT, &idle_seconds)) {
-            tool_error("capture: --idle '%s' is not a number of seconds (1-%lld)", text->c_str(),
-                       IDLE_LIMIT);
-            return EXIT_USAGE;
-        }
-    }
-    if (const std::string *text = arguments.option("baud")) {
-        if (!parse_decimal(*text, 50, 4'000'000, &baud)) {
-            tool_error("capture: --baud '%s' is not a rate (50-4000000)", text->c_str());
-            return EXIT_USAGE;
-        }
-    }
+    long idle_seconds = 0, baud = SERIAL_DEFAULT_BAUD;
+    if (!number_option("capture", arguments, "idle", 1, IDLE_LIMIT, &idle_seconds) ||
+        !number_option("capture", arguments, "baud", 50, 4'000'000, &baud))
+        return EXIT_USAGE;
     if (const std::string *text = arguments.option("to-album")) {
         output.to_album = true;
         if (!parse_slot(*text, &output.first_slot)) {
@@ -479,7 +462,7 @@ int command_capture(const Arguments &arguments) {
     if (live && !reader.unprinted().empty()) sheets.add_partial(reader.unprinted());
     sink.clear_status();
     if (ending == Ending::idle && live)
-        tool_error("capture: no packet for %lld s: done", idle_seconds);
+        tool_error("capture: no packet for %ld s: done", idle_seconds);
     if (output.written == 0 && !output.failed && fd >= 0) {
         tool_error("capture: %s: nothing was printed", path.c_str());
         output.failed = true;

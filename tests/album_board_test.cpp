@@ -14,7 +14,7 @@
 #include <chrono>
 #include <thread>
 
-#include "machine/host/serial_device.h"
+#include "common/serial_device.h"
 #include "tests/album_support.h"
 #include "tests/support/stand_in_board.h"
 

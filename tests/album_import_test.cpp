@@ -57,19 +57,6 @@ void make_png(const std::string &name, const std::string &mode, const std::vecto
         << output;
 }
 
-// Every file of the directory but the runs' own output, with its bytes.
-std::map<std::string, std::vector<uint8_t>> directory_files() {
-    std::map<std::string, std::vector<uint8_t>> files;
-    DIR *directory = opendir(".");
-    while (dirent *entry = readdir(directory)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != ".." && name.rfind("album-", 0) != 0)
-            files[name] = read_file(name);
-    }
-    closedir(directory);
-    return files;
-}
-
 // The slot's picture as png exports it, colour indices.
 std::vector<uint8_t> exported(int slot) {
     std::string name = "GBPIC0" + std::to_string(slot / 10) + std::to_string(slot % 10) + ".png";
@@ -117,7 +104,7 @@ TEST_F(AlbumImportTest, ImportThenPngGivesTheSamePixels) {
     ASSERT_EQ(rename("GBPIC000.png", "green.png"), 0);
     EXPECT_EQ(run_album("import green.png 20").status, 0);
     EXPECT_EQ(exported(20), picture);
-    std::vector<uint8_t> part(picture.begin(), picture.begin() + 150 * 160);
+    std::vector<uint8_t> part = tile_pixels(numbered_picture(19), 150);
     make_png("part", "L", part, 150);
     AlbumRun run = run_album("import part.png 21");
     EXPECT_EQ(run.status, 0) << run.errors;

@@ -1,15 +1,27 @@
-// The capture reader takes its text in pieces of any size: a session read
-// a byte at a time, or cut at random, is the session read whole; a line
-// longer than any packet is skipped as it streams, without being kept.
+// The capture reader as a device streams it: line by line or in pieces of
+// any size it gives what the whole text read at once gives; a print is
+// there once its packet is read; a line longer than any packet is skipped
+// as it streams, without being kept.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <random>
+#include <sstream>
 
-#include "album/capture.h"
+#include "common/capture.h"
 #include "tests/program_run.h"
 
 namespace {
 
+std::string capture_text(const std::string &name) {
+    std::ifstream file(std::string(PIXOR_FIXTURES) + "/captures/" + name);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// What a reader told, as read_capture keeps it.
 struct Collected : CaptureSink {
     CaptureSession session;
     size_t packets = 0;
@@ -22,16 +34,78 @@ struct Collected : CaptureSink {
 
 void expect_same(const CaptureSession &a, const CaptureSession &b) {
     ASSERT_EQ(a.prints.size(), b.prints.size());
-    for (size_t n = 0; n < a.prints.size(); ++n) {
-        EXPECT_EQ(a.prints[n].tiles, b.prints[n].tiles) << n;
-        EXPECT_EQ(a.prints[n].line, b.prints[n].line) << n;
-        EXPECT_EQ(a.prints[n].margins, b.prints[n].margins) << n;
+    for (size_t i = 0; i < a.prints.size(); ++i) {
+        EXPECT_EQ(a.prints[i].tiles, b.prints[i].tiles);
+        EXPECT_EQ(a.prints[i].line, b.prints[i].line);
+        EXPECT_EQ(a.prints[i].margins, b.prints[i].margins);
+        EXPECT_EQ(a.prints[i].palette, b.prints[i].palette);
     }
     ASSERT_EQ(a.problems.size(), b.problems.size());
-    for (size_t n = 0; n < a.problems.size(); ++n) {
-        EXPECT_EQ(a.problems[n].line, b.problems[n].line);
-        EXPECT_EQ(a.problems[n].text, b.problems[n].text);
+    for (size_t i = 0; i < a.problems.size(); ++i) {
+        EXPECT_EQ(a.problems[i].line, b.problems[i].line);
+        EXPECT_EQ(a.problems[i].text, b.problems[i].text);
     }
+}
+
+// Each print is there as soon as the line of its print packet is read, and
+// the end gives what the whole text gives, with either line end.
+TEST(CaptureReaderTest, LineByLinePrintsAsTheyComeAndEndsAsTheWholeText) {
+    for (const char *name : {"game-boy-camera.txt", "pokemon-trading-cards.txt",
+                             "nakayoshi-cooking-series-1-oishii-cake-ya-san.txt"}) {
+        SCOPED_TRACE(name);
+        std::string text = capture_text(name);
+        ASSERT_FALSE(text.empty());
+        CaptureSession whole = read_capture(text);
+        ASSERT_FALSE(whole.prints.empty());
+        for (const char *line_end : {"\n", "\r\n"}) {
+            Collected collected;
+            CaptureReader reader(&collected);
+            std::istringstream lines(text);
+            std::string line;
+            for (int number = 1; std::getline(lines, line); ++number) {
+                line += line_end;
+                reader.feed(line.data(), line.size());
+                size_t printed = 0;
+                while (printed < whole.prints.size() && whole.prints[printed].line <= number)
+                    ++printed;
+                ASSERT_EQ(collected.session.prints.size(), printed) << "after line " << number;
+            }
+            reader.finish();
+            reader.report_unprinted();
+            EXPECT_FALSE(reader.dump());
+            expect_same(collected.session, whole);
+        }
+    }
+}
+
+// A link dump's packets span lines: each is taken once the bytes after it
+// tell where the next one starts, the last at the end.
+TEST(CaptureReaderTest, ALinkDumpIsReadAsItsPacketsEnd) {
+    std::string text;
+    for (unsigned byte : {0x88u, 0x33u, 0x02u, 0x00u, 0x04u, 0x00u, 0x01u, 0x13u, 0xE4u, 0x40u,
+                          0x3Eu, 0x01u, 0x81u, 0x00u}) {
+        char line[40];
+        std::snprintf(line, sizeof line, "%03u ", byte);
+        text += line;
+        for (int bit = 7; bit >= 0; --bit) text += (byte >> bit) & 1 ? '1' : '0';
+        text += " 0 0 0\n"; // the phase position and more
+    }
+    CaptureSession whole = read_capture(text);
+    ASSERT_TRUE(whole.dump);
+    ASSERT_EQ(whole.prints.size(), 1u);
+    Collected collected;
+    CaptureReader reader(&collected);
+    reader.feed(text.data(), text.size());
+    EXPECT_TRUE(collected.session.prints.empty());
+    reader.finish();
+    EXPECT_TRUE(reader.dump());
+    expect_same(collected.session, whole);
+    // Followed by more, the print is taken before the end.
+    Collected again;
+    CaptureReader longer(&again);
+    longer.feed(text.data(), text.size());
+    longer.feed(text.data(), text.size());
+    EXPECT_EQ(again.session.prints.size(), 1u);
 }
 
 TEST(CaptureReaderTest, PiecesOfAnySizeGiveTheWholeSession) {

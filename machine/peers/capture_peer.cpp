@@ -29,9 +29,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "album/capture.h"
+#include "common/capture.h"
 #include "machine/core/decimal.h"
-#include "machine/host/serial_device.h"
+#include "common/serial_device.h"
 #include "machine/host/window.h"
 
 namespace {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/printer_packet.h"
+
 struct CapturePrint {
     std::vector<uint8_t> tiles; // the data since the job began, decoded
     uint8_t sheets, margins, palette, exposure;
@@ -26,7 +28,8 @@ struct CaptureProblem {
 // The most picture data a print keeps: a picture of the album.
 constexpr size_t CAPTURE_JOB_LIMIT = 32000;
 // The longest packet: header, 65535 bytes of data, checksum, answer.
-constexpr size_t CAPTURE_PACKET_LIMIT = 6 + 65535 + 2 + 2;
+constexpr size_t CAPTURE_PACKET_LIMIT =
+    PACKET_HEADER_BYTES + 65535 + PACKET_CHECKSUM_BYTES + PACKET_ANSWER_BYTES;
 // A line longer than this holds more than any packet: its hex with a blank
 // after each byte, and as much again for other blanks.
 constexpr size_t CAPTURE_LINE_LIMIT = 6 * CAPTURE_PACKET_LIMIT;

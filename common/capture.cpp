@@ -1,21 +1,15 @@
-// Reading link sessions (album/capture.h).
-#include "album/capture.h"
+// Reading link sessions (common/capture.h).
+#include "common/capture.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
-#include "link/run_length.h"
+#include "common/printer_job.h"
+#include "common/printer_packet.h"
 
 namespace {
-
-constexpr uint8_t SYNC_FIRST = 0x88, SYNC_SECOND = 0x33;
-constexpr uint8_t INITIALISE = 0x01, PRINT = 0x02, DATA = 0x04, BREAK = 0x08, STATUS = 0x0F;
-// Sync pair, command, compression flag, 16-bit length.
-constexpr size_t HEADER_BYTES = 6;
-constexpr size_t CHECKSUM_BYTES = 2;
-constexpr size_t ANSWER_BYTES = 2;
 
 // Bytes in the order sent, each with the line it was read from.
 struct Chunk {
@@ -77,8 +71,9 @@ class Packets {
         const std::vector<uint8_t> &b = chunk.bytes;
         size_t i = 0;
         while (i < b.size()) {
-            bool sync_here = b[i] == SYNC_FIRST && i + 1 < b.size() && b[i + 1] == SYNC_SECOND;
-            if (!final && b[i] == SYNC_FIRST && i + 1 == b.size()) break;
+            bool sync_here =
+                b[i] == PACKET_SYNC_FIRST && i + 1 < b.size() && b[i + 1] == PACKET_SYNC_SECOND;
+            if (!final && b[i] == PACKET_SYNC_FIRST && i + 1 == b.size()) break;
             if (!sync_here) {
                 if (!after_skip && outside++ == 0) outside_line = chunk.lines[i];
                 ++i;
@@ -89,17 +84,17 @@ class Packets {
             size_t start = i;
             int line = chunk.lines[start];
             size_t left = b.size() - start;
-            if (left < HEADER_BYTES + CHECKSUM_BYTES) {
+            if (left < PACKET_HEADER_BYTES + PACKET_CHECKSUM_BYTES) {
                 if (!final) break;
                 skip(line, "packet cut short: " + std::to_string(left) +
                                " bytes, a packet has at least " +
-                               std::to_string(HEADER_BYTES + CHECKSUM_BYTES));
+                               std::to_string(PACKET_HEADER_BYTES + PACKET_CHECKSUM_BYTES));
                 i = b.size();
                 break;
             }
             uint8_t command = b[start + 2], compression = b[start + 3];
             size_t length = size_t(b[start + 4] | b[start + 5] << 8);
-            size_t framed = HEADER_BYTES + length + CHECKSUM_BYTES;
+            size_t framed = PACKET_HEADER_BYTES + length + PACKET_CHECKSUM_BYTES;
             std::string name = "packet " + hex(command, 2);
             if (left < framed) {
                 if (!final) break;
@@ -111,16 +106,16 @@ class Packets {
             }
             // The answer bytes, and the one after them, decide where the
             // next packet starts.
-            if (!final && left < framed + ANSWER_BYTES + 1) break;
+            if (!final && left < framed + PACKET_ANSWER_BYTES + 1) break;
             if (base + start >= framed_until) {
                 sink->packet(line, &b[start], framed);
                 framed_until = base + start + framed;
             }
-            const uint8_t *data = &b[start + HEADER_BYTES];
+            const uint8_t *data = &b[start + PACKET_HEADER_BYTES];
             uint16_t sum = 0;
-            for (size_t k = start + 2; k < start + HEADER_BYTES + length; ++k)
+            for (size_t k = start + 2; k < start + PACKET_HEADER_BYTES + length; ++k)
                 sum = uint16_t(sum + b[k]);
-            size_t at = start + HEADER_BYTES + length;
+            size_t at = start + PACKET_HEADER_BYTES + length;
             uint16_t checksum = uint16_t(b[at] | b[at + 1] << 8);
             if (checksum != sum) {
                 problem(line, name + ": checksum " + hex(checksum, 4) + ", the bytes add up to " +
@@ -130,10 +125,11 @@ class Packets {
                 continue;
             }
             take(line, command, compression, data, length);
-            i = at + CHECKSUM_BYTES;
+            i = at + PACKET_CHECKSUM_BYTES;
             // The two answer bytes, unless the next packet starts there.
-            for (size_t k = 0; k < ANSWER_BYTES && i < b.size(); ++k, ++i)
-                if (b[i] == SYNC_FIRST && i + 1 < b.size() && b[i + 1] == SYNC_SECOND) break;
+            for (size_t k = 0; k < PACKET_ANSWER_BYTES && i < b.size(); ++k, ++i)
+                if (b[i] == PACKET_SYNC_FIRST && i + 1 < b.size() && b[i + 1] == PACKET_SYNC_SECOND)
+                    break;
         }
         if (final) {
             report_outside();
@@ -144,12 +140,12 @@ class Packets {
     }
 
     void report_unprinted() {
-        if (!job.empty())
-            problem(job_line, std::to_string(job.size()) +
+        if (!job.tiles.empty())
+            problem(job_line, std::to_string(job.tiles.size()) +
                                   " bytes of picture data from here on were never printed");
     }
 
-    const std::vector<uint8_t> &unprinted() const { return job; }
+    const std::vector<uint8_t> &unprinted() const { return job.tiles; }
 
     void problem(int line, const std::string &text) { sink->problem(line, text, false); }
     // Bytes that never made a packet.
@@ -157,9 +153,8 @@ class Packets {
 
   private:
     CaptureSink *sink;
-    std::vector<uint8_t> job;
+    PrinterJob job{CAPTURE_JOB_LIMIT, {}, false};
     int job_line = 0;
-    bool job_full = false;
     size_t outside = 0;
     int outside_line = 0;
     bool after_skip = false; // bytes after a skipped packet are not counted as outside
@@ -173,59 +168,21 @@ class Packets {
         outside = 0;
     }
 
-    void add(int line, uint8_t byte, int count) {
-        if (job.empty()) job_line = line;
-        for (int n = 0; n < count; ++n) {
-            if (job.size() == CAPTURE_JOB_LIMIT) {
-                if (!job_full)
-                    problem(line, "more picture data than a picture holds (32000 bytes): the rest "
-                                  "is left out");
-                job_full = true;
-                return;
-            }
-            job.push_back(byte);
-        }
-    }
-
     void take(int line, uint8_t command, uint8_t compression, const uint8_t *data, size_t length) {
-        switch (command) {
-        case INITIALISE:
-        case BREAK:
-            job.clear();
-            job_full = false;
-            break;
-        case DATA:
-            if (compression & 1) {
-                RunLengthDecoder decoder;
-                for (size_t k = 0; k < length; ++k) {
-                    uint8_t value = 0;
-                    int count = run_length_feed(&decoder, data[k], &value);
-                    add(line, value, count);
-                }
-                if (!run_length_complete(decoder))
-                    problem(line, "compressed data ends inside a run");
-            } else {
-                for (size_t k = 0; k < length; ++k) add(line, data[k], 1);
-            }
-            break;
-        case PRINT: {
-            if (length < 4) {
-                problem(line,
-                        "print packet with " + std::to_string(length) + " of its 4 bytes: skipped");
-                break;
-            }
-            CapturePrint print{std::move(job), data[0], data[1], data[2], data[3], line};
-            sink->print(print);
-            job.clear();
-            job_full = false;
-            break;
-        }
-        case STATUS:
-            break;
-        default:
+        if (job.tiles.empty()) job_line = line;
+        PacketOutcome outcome = printer_job_take(&job, command, compression, data, length);
+        if (outcome.filled)
+            problem(line, "more picture data than a picture holds (32000 bytes): the rest "
+                          "is left out");
+        if (outcome.ends_inside_run) problem(line, "compressed data ends inside a run");
+        if (outcome.print_too_short)
+            problem(line, "print packet with " + std::to_string(length) + " of its " +
+                              std::to_string(PRINT_DATA_BYTES) + " bytes: skipped");
+        if (outcome.unknown_command)
             problem(line, "packet " + hex(command, 2) + ": no such command, skipped");
-            break;
-        }
+        if (outcome.printed)
+            sink->print({std::move(outcome.print_tiles), outcome.sheets, outcome.margins,
+                         outcome.palette, outcome.exposure, line});
     }
 };
 

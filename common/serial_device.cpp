@@ -1,4 +1,4 @@
-#include "machine/host/serial_device.h"
+#include "common/serial_device.h"
 
 #include <algorithm>
 #include <asm/termbits.h>
