@@ -29,6 +29,8 @@ constexpr int LOOK_MS = 100;
 // The status line is redrawn at most this often.
 constexpr uint64_t STATUS_EVERY_NS = 100'000'000;
 constexpr long IDLE_LIMIT = 7 * 24 * 3600;
+// A data packet's band, 160 x 16: two tile rows.
+constexpr size_t BAND_BYTES = 2 * TILE_ROW_BYTES;
 
 volatile sig_atomic_t ending_signal = 0;
 
@@ -160,13 +162,18 @@ class CommandSink : public CaptureSink {
     // The status line on a terminal: packets and bands so far.
     bool status_shown = false;
     uint64_t status_at = 0;
+    std::string status_text;
     void show_status(const CaptureReader &reader) {
         if (!isatty(STDERR_FILENO)) return;
         uint64_t now = now_ns();
         if (now - status_at < STATUS_EVERY_NS) return;
         status_at = now;
-        std::fprintf(stderr, "\rcapture: %d packets, %zu bands of this print\033[K", packets,
-                     reader.unprinted().size() / (TILE_ROW_BYTES * 2));
+        char text[96];
+        std::snprintf(text, sizeof text, "capture: %d packets, %zu bands of this print", packets,
+                      reader.unprinted().size() / BAND_BYTES);
+        if (status_shown && status_text == text) return;
+        status_text = text;
+        std::fprintf(stderr, "\r%s\033[K", text);
         status_shown = true;
     }
     void clear_status() {
