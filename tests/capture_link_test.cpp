@@ -119,6 +119,29 @@ TEST_F(CaptureLinkTest, UnavailableCapturesSayWhy) {
     }
 }
 
+// Packets that come while PIXOR does not listen wait, up to 1 MiB: beyond
+// that the oldest go, said once as it happens and counted at the end.
+TEST_F(CaptureLinkTest, PacketsWaitingForPixorAreBounded) {
+    std::string band = "88 33 04 00 80 02";
+    for (int n = 0; n < 640; ++n) band += " 00";
+    band += " 86 00 00 00";
+    StandInBoardOptions options;
+    options.lines.assign(1940, band); // 1940 packets of 650 bytes: 1.2 MiB
+    options.baud = 100'000'000;
+    options.link_hz = 100'000'000;
+    options.byte_gap_ns = 0;
+    options.reset_ns = 0;
+    options.stay = true;
+    StandInBoard board(options);
+    board.start();
+    ProgramRun run = run_program("wait 3000\nquit\n", "--link capture:" + board.path());
+    EXPECT_EQ(run.status, 0) << run.errors;
+    // 1 MiB holds 1613 of them, 1612 and the one that came last.
+    EXPECT_EQ(run.errors, "pixor: capture: more than 1 MiB of packets came while PIXOR was not "
+                          "listening: the oldest are dropped\n"
+                          "pixor: capture: 327 packets dropped in all\n");
+}
+
 // A board pulled out and plugged in again under the same name (a link in
 // /dev/serial/by-id/ does that): said on stderr both times, and what comes
 // after is received too.

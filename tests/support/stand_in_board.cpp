@@ -1,5 +1,6 @@
 #include "tests/support/stand_in_board.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
@@ -89,7 +90,9 @@ void StandInBoard::write_paced(const std::string &text) {
     uint64_t begin = host_clock_ns();
     size_t done = 0;
     while (done < text.size() && !stopping && master >= 0) {
-        size_t piece = std::min<size_t>(32, text.size() - done);
+        // What the line carries in a millisecond, at least 32 characters.
+        size_t piece =
+            std::min<size_t>(std::max<size_t>(32, options.baud / 10'000), text.size() - done);
         // A piece goes once the line would have carried its last bit.
         sleep_until(begin + (done + piece) * per_char);
         ssize_t wrote = write(master, text.data() + done, piece);
