@@ -48,7 +48,6 @@ TEST_F(CaptureLinkRealtimeTest, EachPacketsTilesComeBeforeTheNextPacket) {
     config.quiet_press_delay_ns = 100'000'000;
     config.peer = CAPTURE_DRIVER.open(board.path() + ",clock=32768,gap=60", true, &error);
     ASSERT_TRUE(config.peer) << error;
-    ASSERT_TRUE(allocate_buffers());
     machine_boot(std::move(config));
     // The picture's size as it grows, with the host's time.
     std::vector<std::pair<uint64_t, int>> sizes;
@@ -81,7 +80,6 @@ TEST_F(CaptureLinkRealtimeTest, EachPacketsTilesComeBeforeTheNextPacket) {
         EXPECT_LE(shown, next_written);
     }
     EXPECT_EQ(picture_size, 5760);
-    release_buffers();
 }
 
 } // namespace
