@@ -18,7 +18,7 @@ namespace {
 // The picture's size as the program's handler leaves it, read from another
 // thread while it runs: a sample, which the race detector need not watch.
 __attribute__((no_sanitize("thread"))) int picture_size_now() {
-    return __atomic_load_n(&picture_size, __ATOMIC_RELAXED);
+    return *static_cast<volatile int16_t *>(&picture_size);
 }
 
 class CaptureLinkRealtimeTest : public ProgramTest {
