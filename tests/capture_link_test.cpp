@@ -1,6 +1,7 @@
 // --link capture: a Game Boy replayed from a capture, from its file in
 // virtual time and live from a stand-in board in real time, gives the
 // album the pictures the same capture gives replayed through --link exec:.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,6 +95,31 @@ TEST_F(CaptureLinkTest, SkippedLinesAreNamedUpToTen) {
     ProgramRun replayed;
     EXPECT_EQ(saved("capture:Data.out", &replayed), picture);
     EXPECT_EQ(replayed.errors, "");
+}
+
+// A FIFO is read as it comes: in virtual time the machine waits for its
+// writer's pauses, and its end finishes the Game Boy.
+TEST_F(CaptureLinkTest, AFifoIsReadAsItComes) {
+    std::vector<std::string> lines = capture_lines(CAPTURES + "game-boy-camera.txt");
+    ASSERT_EQ(mkfifo("session", 0600), 0);
+    std::thread writer([&] {
+        FILE *fifo = std::fopen("session", "w");
+        for (size_t n = 0; n < lines.size(); ++n) {
+            std::fprintf(fifo, "%s\n", lines[n].c_str());
+            if (n == lines.size() / 2) {
+                std::fflush(fifo);
+                usleep(500'000);
+            }
+        }
+        std::fclose(fifo);
+    });
+    ProgramRun run;
+    std::vector<uint8_t> picture = saved("capture:session", &run);
+    writer.join();
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    ProgramRun from_file;
+    EXPECT_EQ(picture, saved("capture:" + CAPTURES + "game-boy-camera.txt", &from_file));
 }
 
 // A capture that cannot be had: one line, status 1, before the screen.

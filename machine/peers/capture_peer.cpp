@@ -23,6 +23,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -30,9 +31,12 @@
 #include <vector>
 
 #include "common/capture.h"
-#include "machine/core/decimal.h"
 #include "common/serial_device.h"
+#include "machine/core/boot.h"
+#include "machine/core/decimal.h"
+#include "machine/core/signals.h"
 #include "machine/host/window.h"
+#include "machine/power.h"
 
 namespace {
 
@@ -46,6 +50,7 @@ constexpr int SKIPPED_SHOWN = 10;
 // How often a device that went away is looked for.
 constexpr int LOOK_AGAIN_MS = 250;
 constexpr size_t READ_PIECE = 16 * 1024;
+constexpr int FIFO_SLICE_MS = 20;
 
 const NumberOption NUMBER_OPTIONS[] = {
     {"clock", 1, 100'000'000}, {"gap", 0, 60'000'000}, {"baud", 50, 4'000'000}};
@@ -116,8 +121,8 @@ class CaptureQueue : public CaptureSink {
 
 class CapturePeer : public LinkPeer {
   public:
-    CapturePeer(const CaptureSettings &settings, int fd, bool device)
-        : settings(settings), fd(fd), device(device) {
+    CapturePeer(const CaptureSettings &settings, int fd, bool device, bool realtime)
+        : settings(settings), fd(fd), device(device), realtime(realtime) {
         queue.path = settings.path;
         queue.bounded = device;
         if (device) {
@@ -200,6 +205,8 @@ class CapturePeer : public LinkPeer {
     // Of a file, on the machine's thread.
     std::unique_ptr<CaptureReader> file_reader;
     bool at_end = false;
+    bool realtime;
+    uint64_t silent_ms = 0;
 
     // Of a device, on the reader thread.
     std::thread reader_thread;
@@ -222,6 +229,13 @@ class CapturePeer : public LinkPeer {
         while (queue.empty() && !at_end) {
             ssize_t got = read(fd, piece, sizeof piece);
             if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && errno == EAGAIN) {
+                // A FIFO with nothing yet: in real time it is looked at
+                // again later; in virtual time the machine waits for it,
+                // as for an exec peer, but not for ever.
+                if (realtime || !fifo_waited()) break;
+                continue;
+            }
             if (got < 0) say("cannot read " + settings.path + ": " + std::strerror(errno));
             if (got <= 0) {
                 file_reader->finish();
@@ -230,6 +244,27 @@ class CapturePeer : public LinkPeer {
             }
             file_reader->feed(piece, size_t(got));
         }
+    }
+
+    // Waits a slice for the FIFO; false once it has been silent too long
+    // (then it has ended) or the machine is shutting down.
+    bool fifo_waited() {
+        uint64_t limit = machine_config().peer_silence_limit_ms;
+        if (close_requested() || signal_caught() != 0) return false;
+        if (silent_ms >= limit) {
+            say(settings.path + " said nothing for " + std::to_string(limit) +
+                " ms: taken as finished");
+            file_reader->finish();
+            at_end = true;
+            return false;
+        }
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, FIFO_SLICE_MS) > 0) {
+            silent_ms = 0;
+        } else {
+            silent_ms += FIFO_SLICE_MS;
+        }
+        return true;
     }
 
     void tell(const std::string &line) {
@@ -308,7 +343,7 @@ bool capture_realtime(const std::string &settings) {
     return parse_settings(settings, &parsed, &error) && serial_device_path(parsed.path);
 }
 
-std::unique_ptr<LinkPeer> open_capture(const std::string &text, bool, std::string *error) {
+std::unique_ptr<LinkPeer> open_capture(const std::string &text, bool realtime, std::string *error) {
     CaptureSettings settings;
     if (!parse_settings(text, &settings, error)) return nullptr;
     bool device = serial_device_path(settings.path);
@@ -320,7 +355,11 @@ std::unique_ptr<LinkPeer> open_capture(const std::string &text, bool, std::strin
         if (fd < 0) *error = "cannot read " + settings.path + ": " + std::strerror(errno);
     }
     if (fd < 0) return nullptr;
-    return std::make_unique<CapturePeer>(settings, fd, device);
+    // A FIFO's writer may pause: the machine never waits in a read for it.
+    struct stat status {};
+    if (!device && fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode))
+        fcntl(fd, F_SETFL, O_NONBLOCK);
+    return std::make_unique<CapturePeer>(settings, fd, device, realtime);
 }
 
 } // namespace
