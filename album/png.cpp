@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int MAX_SCALE = 16;
-
 // Reads the slot's file into outdata, as much as the entry's size says (at
 // most what outdata holds); returns the bytes read, -1 when it cannot open.
 long read_slot_file(const char *name, unsigned size) {
@@ -46,7 +44,7 @@ bool export_slot(int slot, const Palette &palette, int scale, const std::string 
     }
     char name[EXPORT_NAME_SIZE];
     export_file_name(name, int16_t(slot), ".png");
-    std::string path = out.empty() ? name : out + "/" + name;
+    std::string path = out.empty() ? name : out == "-" ? out : out + "/" + name;
     std::string title = "PIXOR album slot " + std::to_string(slot);
     std::string number = std::to_string(slot);
     std::vector<PngText> texts = {{"Title", title.c_str()},
@@ -83,25 +81,24 @@ int command_png(const Arguments &arguments) {
         return EXIT_USAGE;
     }
     int scale = 1;
-    if (const std::string *text = arguments.option("scale")) {
-        scale = std::atoi(text->c_str());
-        if (text->find_first_not_of("0123456789") != std::string::npos || scale < 1 ||
-            scale > MAX_SCALE) {
-            tool_error("png: --scale '%s': a whole number from 1 to %d", text->c_str(), MAX_SCALE);
-            return EXIT_USAGE;
-        }
-    }
+    if (const std::string *text = arguments.option("scale"))
+        if (!parse_scale("png", *text, &scale)) return EXIT_USAGE;
     Palette palette = grey_palette();
     std::string reason;
     if (const std::string *text = arguments.option("palette"))
         if (!find_palette(*text, &palette, &reason)) {
             tool_error("png: %s", reason.c_str());
-            return *text == "screen" ? EXIT_FAILED : EXIT_USAGE;
+            return palette_is_screen(*text) ? EXIT_FAILED : EXIT_USAGE;
         }
     std::string out;
     if (const std::string *text = arguments.option("out")) {
         out = *text;
-        if (!is_directory(out, &reason)) {
+        // "-": the one slot's PNG on standard output.
+        if (out == "-" && (all || slots.size() != 1)) {
+            tool_error("png: --out - writes one slot: name one");
+            return EXIT_USAGE;
+        }
+        if (out != "-" && !ensure_out_directory(out, &reason)) {
             tool_error("png: --out %s", reason.c_str());
             return EXIT_FAILED;
         }
@@ -114,12 +111,12 @@ int command_png(const Arguments &arguments) {
         slots.clear();
         for (int slot = 0; slot < ALBUM_SLOTS; ++slot)
             if (album[slot].size != 0) slots.push_back(slot);
-        if (slots.empty()) std::printf("png: the album holds no pictures\n");
+        if (slots.empty()) tool_note("png: the album holds no pictures");
     }
     int status = EXIT_DONE;
     for (int slot : slots) {
         if (album[slot].size == 0) {
-            std::printf("png: slot %d is empty, skipped\n", slot);
+            tool_note("png: slot %d is empty, skipped", slot);
             continue;
         }
         if (!export_slot(slot, palette, scale, out)) status = EXIT_FAILED;

@@ -83,6 +83,14 @@ bool read_existing_album(std::string *reason) {
     return read_album(reason);
 }
 
+bool may_store(int slot, const Arguments &arguments) {
+    if (album[slot].size == 0 || arguments.option("replace") != nullptr) return true;
+    tool_error("slot %d holds a picture: --replace replaces it, or choose an empty slot "
+               "(pixor-album list shows them)",
+               slot);
+    return false;
+}
+
 bool is_directory(const std::string &path, std::string *reason) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0)

@@ -10,6 +10,7 @@
 
 #include "machine/console.h"
 #include "machine/core/boot.h"
+#include "machine/host/data_directories.h"
 
 static void report_text(const FileReplacement *file, const char *what, const char *reason) {
     console_error("pixor: cannot %s %s: %s\n", what, file->name, reason);
@@ -77,6 +78,15 @@ bool replace_begin(FileReplacement *file, const char *name, const char *mode) {
     std::snprintf(file->name, sizeof file->name, "%s", name);
     if (std::strlen(name) >= sizeof file->name) {
         report(file, "create", ENAMETOOLONG);
+        return false;
+    }
+    // "-", as the user's options name standard output: written into as it is.
+    if (std::strcmp(name, "-") == 0) {
+        file->in_place = true;
+        file->descriptor = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (file->descriptor >= 0 && open_stream(file, mode)) return true;
+        report(file, "write", errno);
+        if (file->descriptor >= 0) close(file->descriptor);
         return false;
     }
     struct stat old;
@@ -153,6 +163,7 @@ bool replace_commit(FileReplacement *file) {
         fsync(directory);
         close(directory);
     }
+    console_note("%s written", file->name);
     return true;
 }
 
@@ -165,6 +176,13 @@ void replace_abandon(FileReplacement *file) {
 FILE *open_regular_file(const char *name, bool through_links) {
     int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (through_links ? 0 : O_NOFOLLOW);
     int descriptor = open(name, flags);
+    // A bare name missing here is looked for in the data directories, as
+    // a DOS search path would; only "not found" searches on.
+    if (descriptor < 0 && errno == ENOENT && std::strchr(name, '/') == nullptr)
+        for (const std::string &directory : data_directories()) {
+            descriptor = open((directory + "/" + name).c_str(), flags);
+            if (descriptor >= 0 || errno != ENOENT) break;
+        }
     if (descriptor < 0) return nullptr;
     struct stat info;
     if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
