@@ -15,8 +15,8 @@ const char HELP[] = R"(Usage: pixor-album [-q] [-C DIR] COMMAND [OPTION]... [ARG
        pixor-album --help | --version
 Works on PIXOR's album ("ALBUM.DAT" and the "GBPICnnn.DAT" pictures) in the
 current directory, or in DIR with -C (other paths are then taken from DIR).
--q leaves out the informational lines. Options take their value as
---option VALUE or --option=VALUE and may be shortened while they stay
+-q leaves out the informational lines. Options take their value as the next
+word or after '=' (--scale=4) and may be shortened while they stay
 unambiguous; -- ends the options; a file named - is standard input.
 
 Commands:
@@ -100,6 +100,8 @@ std::vector<option> options_of(const Command *command, std::vector<std::string> 
 
 // What is wrong with the word getopt_long did not take.
 std::string refusal(const std::string &word, const std::vector<option> &options) {
+    if (word.size() > 1 && word.find_first_not_of("0123456789", 1) == std::string::npos)
+        return "'" + word + "' is not a slot (0-39)";
     std::string name = word.substr(0, word.find('='));
     if (name.rfind("--", 0) == 0 && name.size() > 2) {
         int matches = 0;

@@ -45,9 +45,9 @@ set(CPACK_PACKAGE_NAME pixor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "PIXOR maintainers <maintainers@users.noreply.c-seed-a12e0e45.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+# CPack puts the summary first; this is the long description after it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${PROJECT_DESCRIPTION}
-PIXOR answers a Game Boy as a Game Boy Printer over a link cable on the
+    "PIXOR answers a Game Boy as a Game Boy Printer over a link cable on the
 parallel port, or over an emulator's network link, shows each picture as it
 arrives, keeps the pictures in an album of 40 slots, exports them (BMP, PCX,
 Game Boy tiles, C source) and prints them on a real Game Boy Printer.

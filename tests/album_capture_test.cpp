@@ -258,9 +258,11 @@ TEST_F(AlbumCaptureTest, RefusesWithOneLine) {
         {"capture " + camera + " --palette mauve", 2, "capture: unknown palette 'mauve'"},
         {"capture " + camera + " --to-album 40", 2, "capture: --to-album '40' is not a slot"},
         {"capture " + camera + " --to-album 3 --palette dmg", 2,
-         "capture: --to-album stores shades: no --palette or --out with it"},
-        {"capture " + camera + " --out nowhere", 1, "capture: --out nowhere: No such file"},
-        {"capture " + camera + " --scale 2", 2, "capture: unknown option '--scale'"},
+         "capture: --to-album stores shades: no --palette, --scale or --out with it"},
+        {"capture " + camera + " --out nowhere/deeper", 1,
+         "capture: --out nowhere/deeper: No such file"},
+        {"capture " + camera + " --scale 17", 2, "capture: --scale '17': a whole number"},
+        {"capture " + camera + " --frame", 2, "capture: unknown option '--frame'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments);
