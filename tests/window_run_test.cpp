@@ -104,6 +104,45 @@ TEST(WindowDisplayTest, NoVisibleWindowIsSaid) {
     }
 }
 
+// The title notes what SAVE and EXPORT did for a few seconds, then says
+// PIXOR again.
+TEST_F(WindowRunTest, TitleNotesSaveAndExport) {
+    if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
+    copy_background();
+    std::vector<uint8_t> album(602, 0);
+    album[0] = 40;
+    album[2] = uint8_t(5760 & 0xFF);
+    album[3] = uint8_t(5760 >> 8);
+    std::memcpy(&album[4], "GBPIC000.DAT", 13);
+    write_file("ALBUM.DAT", album);
+    write_file("GBPIC000.DAT", numbered_picture(18));
+    const std::string script = "press() {\n"
+                               "    xdotool mousemove --window $window $1 $2; sleep 0.2\n"
+                               "    xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.5\n"
+                               "}\n"
+                               "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
+                               std::string(PIXOR_BINARY) +
+                               " --link none >console.txt 2>errors.txt </dev/null &\n"
+                               "pixor=$!\n"
+                               "window=$(xdotool search --sync --name '^PIXOR$' | head -1)\n"
+                               "sleep 0.5\n"
+                               "press 252 634\n" // slot 0: its picture
+                               "press 841 292\n" // SAVE
+                               "echo title: $(xdotool getwindowname $window)\n"
+                               "press 841 353\n" // EXPORT
+                               "echo title: $(xdotool getwindowname $window)\n"
+                               "sleep 6\n"
+                               "echo title: $(xdotool getwindowname $window)\n"
+                               "kill -TERM $pixor; wait $pixor\n";
+    write_file("drive.sh", bytes_of(script));
+    std::string output = run_under_xvfb("drive.sh");
+    EXPECT_NE(output.find("title: PIXOR - saved in slot 0\ntitle: PIXOR - GBPIC000.BMP written\n"
+                          "title: PIXOR\n"),
+              std::string::npos)
+        << output << text_of(read_file("errors.txt"));
+    EXPECT_TRUE(file_exists("GBPIC000.BMP"));
+}
+
 // In the window: a silent peer does not hold the machine, a failed SAVE
 // shows in the title, a print ends at once when the window closes, and a
 // fatal signal at the console's key wait leaves the terminal as it was.
