@@ -77,7 +77,9 @@ bool read_album(std::string *reason) {
 bool read_existing_album(std::string *reason) {
     struct stat info;
     if (stat(ALBUM_FILE, &info) != 0) {
-        *reason = std::string("no album here (") + ALBUM_FILE + " not found)";
+        *reason = std::string("no album here (") + ALBUM_FILE +
+                  " not found): -C DIR names the album's directory (pixor --user-album keeps "
+                  "it in ~/.local/share/pixor)";
         return false;
     }
     return read_album(reason);

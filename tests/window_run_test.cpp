@@ -23,6 +23,24 @@ constexpr bool UNPACED_WRITES_ARE_FAST = false;
 constexpr bool UNPACED_WRITES_ARE_FAST = true;
 #endif
 
+// The drive scripts' click: `press X Y` in window pixels.
+const std::string PRESS = "press() {\n"
+                          "    xdotool mousemove --window $window $1 $2; sleep 0.2\n"
+                          "    xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.3\n"
+                          "}\n";
+
+// The album with slot 0 holding `rows` tile rows, all of them, in its file.
+std::vector<uint8_t> store_slot_0(int rows) {
+    std::vector<uint8_t> album(602, 0);
+    album[0] = 40;
+    album[2] = uint8_t(rows * 320 & 0xFF);
+    album[3] = uint8_t(rows * 320 >> 8);
+    std::memcpy(&album[4], "GBPIC000.DAT", 13);
+    write_file("ALBUM.DAT", album);
+    write_file("GBPIC000.DAT", numbered_picture(rows));
+    return album;
+}
+
 TEST_F(WindowRunTest, ReceivesAndSavesWithTheMouseAndTheSpaceBar) {
     if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
     copy_background();
@@ -36,11 +54,8 @@ TEST_F(WindowRunTest, ReceivesAndSavesWithTheMouseAndTheSpaceBar) {
         " --link gameboy:clock=32768,gap=30 >console.txt 2>errors.txt </dev/null &\n"
         "pixor=$!\n"
         "window=$(xdotool search --sync --name '^PIXOR$' | head -1)\n"
-        "sleep 0.5\n"
-        "press() {\n"
-        "    xdotool mousemove --window $window $1 $2; sleep 0.2\n"
-        "    xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.3\n"
-        "}\n"
+        "sleep 0.5\n" +
+        PRESS +
         "press 841 170\n"
         // The print takes about two seconds at 32768 Hz.
         "sleep 6\n"
@@ -109,17 +124,8 @@ TEST(WindowDisplayTest, NoVisibleWindowIsSaid) {
 TEST_F(WindowRunTest, TitleNotesSaveAndExport) {
     if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
     copy_background();
-    std::vector<uint8_t> album(602, 0);
-    album[0] = 40;
-    album[2] = uint8_t(5760 & 0xFF);
-    album[3] = uint8_t(5760 >> 8);
-    std::memcpy(&album[4], "GBPIC000.DAT", 13);
-    write_file("ALBUM.DAT", album);
-    write_file("GBPIC000.DAT", numbered_picture(18));
-    const std::string script = "press() {\n"
-                               "    xdotool mousemove --window $window $1 $2; sleep 0.2\n"
-                               "    xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.5\n"
-                               "}\n"
+    store_slot_0(18);
+    const std::string script = PRESS +
                                "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
                                std::string(PIXOR_BINARY) +
                                " --link none >console.txt 2>errors.txt </dev/null &\n"
@@ -150,13 +156,7 @@ TEST_F(WindowRunTest, SilentPeerFailedSaveClosedPrintAndFatalSignal) {
     if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
     copy_background();
     // Slot 0: a picture of 100 tile rows, whose print takes 15 s at speed 30.
-    std::vector<uint8_t> album(602, 0);
-    album[0] = 40;
-    album[2] = uint8_t(32000 & 0xFF);
-    album[3] = uint8_t(32000 >> 8);
-    std::memcpy(&album[4], "GBPIC000.DAT", 13);
-    write_file("ALBUM.DAT", album);
-    write_file("GBPIC000.DAT", numbered_picture(100));
+    std::vector<uint8_t> album = store_slot_0(100);
     ASSERT_EQ(run_command("chmod 444 ALBUM.DAT && mkdir keys && cp PIXOR.pcx keys/"), 0);
     const std::string pixor = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
                               std::string(PIXOR_BINARY);
@@ -176,11 +176,7 @@ TEST_F(WindowRunTest, SilentPeerFailedSaveClosedPrintAndFatalSignal) {
         "print('echo', 'on' if lflag & termios.ECHO else 'off')\n";
     write_file("tty_probe.py", bytes_of(tty_probe));
     const std::string script =
-        "ulimit -c 0\n"
-        "press() {\n"
-        "    xdotool mousemove --window $window $1 $2; sleep 0.2\n"
-        "    xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.3\n"
-        "}\n"
+        "ulimit -c 0\n" + PRESS +
         "ended() {\n"
         "    for i in $(seq 50); do kill -0 $pixor 2>/dev/null || break; sleep 0.1; done\n"
         "    if kill -0 $pixor 2>/dev/null; then echo hung; kill -9 $pixor; fi\n"
