@@ -125,21 +125,28 @@ TEST_F(WindowRunTest, TitleNotesSaveAndExport) {
     if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
     copy_background();
     store_slot_0(18);
-    const std::string script = PRESS +
-                               "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
-                               std::string(PIXOR_BINARY) +
-                               " --link none >console.txt 2>errors.txt </dev/null &\n"
-                               "pixor=$!\n"
-                               "window=$(xdotool search --sync --name '^PIXOR$' | head -1)\n"
-                               "sleep 0.5\n"
-                               "press 252 634\n" // slot 0: its picture
-                               "press 841 292\n" // SAVE
-                               "echo title: $(xdotool getwindowname $window)\n"
-                               "press 841 353\n" // EXPORT
-                               "echo title: $(xdotool getwindowname $window)\n"
-                               "sleep 6\n"
-                               "echo title: $(xdotool getwindowname $window)\n"
-                               "kill -TERM $pixor; wait $pixor\n";
+    // title TEXT: the title once it is TEXT, or after 10 s whatever it is.
+    const std::string script =
+        PRESS +
+        "title() {\n"
+        "    for i in $(seq 100); do\n"
+        "        [ \"$(xdotool getwindowname $window)\" = \"$1\" ] && break; sleep 0.1\n"
+        "    done\n"
+        "    echo title: $(xdotool getwindowname $window)\n"
+        "}\n"
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
+        std::string(PIXOR_BINARY) +
+        " --link none >console.txt 2>errors.txt </dev/null &\n"
+        "pixor=$!\n"
+        "window=$(xdotool search --sync --name '^PIXOR$' | head -1)\n"
+        "sleep 0.5\n"
+        "press 252 634\n" // slot 0: its picture
+        "press 841 292\n" // SAVE
+        "title 'PIXOR - saved in slot 0'\n"
+        "press 841 353\n" // EXPORT
+        "title 'PIXOR - GBPIC000.BMP written'\n"
+        "title PIXOR\n"
+        "kill -TERM $pixor; wait $pixor\n";
     write_file("drive.sh", bytes_of(script));
     std::string output = run_under_xvfb("drive.sh");
     EXPECT_NE(output.find("title: PIXOR - saved in slot 0\ntitle: PIXOR - GBPIC000.BMP written\n"

@@ -241,10 +241,6 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
                      std::strerror(errno));
         return 1;
     }
-    for (const std::string &name : data_files)
-        if (find_data_file(name).empty())
-            std::fprintf(stderr, "pixor: %s not found: looked in %s\n", name.c_str(),
-                         data_search_places().c_str());
     if (answers == "printer") config.environment.push_back("PIXOR_ANSWERS=PRINTER");
     size_t colon = link.find(':');
     const PeerDriver *driver = find_peer_driver(link.substr(0, colon));
@@ -273,6 +269,10 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
     }
     if (no_display)
         std::fputs("pixor: no display (DISPLAY is not set): running headless\n", stderr);
+    for (const std::string &name : data_files)
+        if (find_data_file(name).empty())
+            std::fprintf(stderr, "pixor: %s not found: looked in %s\n", name.c_str(),
+                         data_search_places().c_str());
     if (!machine_boot(std::move(config), &error))
         return fail(error + " (--headless runs without one)");
     return 0;
