@@ -71,6 +71,8 @@ TEST_F(CommandLineTest, BothToolsTakeTheSameForms) {
         {album, "capture x --split=yes", 2, "", "pixor-album: capture: option '--split' takes no"},
         {pixor, "--script", 2, "", "pixor: --script needs a file"},
         {pixor, "--link", 2, "", "pixor: --link needs a value"},
+        {pixor, "--printer-output -", 2, "",
+         "pixor: --printer-output writes a file for each sheet"},
         {album, "png 2 --scale", 2, "", "pixor-album: png: --scale needs a value"},
         {album, "-C", 2, "", "pixor-album: -C needs a directory"},
         {album, "-x list", 2, "", "pixor-album: unknown option '-x'"},

@@ -204,6 +204,9 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
         }
         case PRINTER_OUTPUT:
             if (value.empty()) return fail("--printer-output needs a file");
+            if (value == "-")
+                return fail("--printer-output writes a file for each sheet (FILE-1.png, ...): "
+                            "name FILE");
             config.printer_output = value;
             break;
         case PORT_LOG:
