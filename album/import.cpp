@@ -77,7 +77,8 @@ bool read_png(const std::string &path, Pixels *pixels, std::string *reason) {
         image.width / PICTURE_WIDTH > unsigned(MAX_SCALE)) {
         *reason = path + " is " + std::to_string(image.width) + " pixels wide, not " +
                   std::to_string(PICTURE_WIDTH) + " or " + std::to_string(PICTURE_WIDTH) +
-                  " times 2 to " + std::to_string(MAX_SCALE);
+                  " times 2 to " + std::to_string(MAX_SCALE) + ": scale it to " +
+                  std::to_string(PICTURE_WIDTH) + " pixels wide first";
         png_image_free(&image);
         return false;
     }

@@ -32,6 +32,7 @@ bool ensure_out_directory(const std::string &path, std::string *reason) {
     if (mkdir(path.c_str(), 0777) == 0) return true;
     if (errno != EEXIST) {
         *reason = path + ": " + std::strerror(errno);
+        if (errno == ENOENT) *reason += " (only its last directory is made: make the rest first)";
         return false;
     }
     return is_directory(path, reason);
