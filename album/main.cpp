@@ -8,6 +8,7 @@
 
 #include "album/tool.h"
 #include "app/state.h"
+#include "common/command_line.h"
 
 namespace {
 
@@ -98,22 +99,12 @@ std::vector<option> options_of(const Command *command, std::vector<std::string> 
     return options;
 }
 
-// What is wrong with the word getopt_long did not take.
+// What is wrong with the word getopt_long did not take: a negative number
+// is a slot that is not one.
 std::string refusal(const std::string &word, const std::vector<option> &options) {
     if (word.size() > 1 && word.find_first_not_of("0123456789", 1) == std::string::npos)
         return "'" + word + "' is not a slot (0-39)";
-    std::string name = word.substr(0, word.find('='));
-    if (name.rfind("--", 0) == 0 && name.size() > 2) {
-        int matches = 0;
-        for (const option &o : options)
-            if (o.name != nullptr && std::string(o.name).rfind(name.substr(2), 0) == 0) ++matches;
-        if (matches > 1) return "option '" + name + "' is ambiguous";
-        if (word.find('=') != std::string::npos)
-            for (const option &o : options)
-                if (o.name != nullptr && name.substr(2) == o.name)
-                    return "option '" + name + "' takes no value";
-    }
-    return "unknown option '" + word + "'";
+    return option_refusal(word, options.data());
 }
 
 struct Parsed {

@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "common/command_line.h"
 #include "machine/core/decimal.h"
 #include "machine/core/machine.h"
 #include "machine/host/data_directories.h"
@@ -77,22 +78,6 @@ const char USAGE[] =
     "                         waited for before it counts as finished (10000)\n"
     "  Exit status: 0; 1 when a file could not be written, a script step failed\n"
     "  or the directory cannot be entered; 2 for a bad option.\n";
-
-// The line for an option getopt_long did not take: unknown, or a prefix of
-// more than one.
-std::string unknown_option(const std::string &word, const option *options) {
-    std::string name = word.substr(0, word.find('='));
-    if (name.rfind("--", 0) == 0 && name.size() > 2) {
-        int matches = 0;
-        for (const option *o = options; o->name != nullptr; ++o)
-            if (std::string(o->name).rfind(name.substr(2), 0) == 0) ++matches;
-        if (matches > 1) return "option '" + name + "' is ambiguous (see pixor --help)";
-        for (const option *o = options; o->name != nullptr; ++o)
-            if (name.substr(2) == o->name && o->has_arg == no_argument)
-                return "option '" + name + "' takes no value";
-    }
-    return "unknown option '" + word + "' (see pixor --help)";
-}
 
 int fail(const std::string &message) {
     std::fprintf(stderr, "pixor: %s\n", message.c_str());
@@ -227,7 +212,7 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
             std::puts("pixor " PIXOR_VERSION);
             std::exit(0);
         default:
-            return fail(unknown_option(argv[optind - 1], options));
+            return fail(option_refusal(argv[optind - 1], options) + " (see pixor --help)");
         }
     }
     if (optind < argc)
