@@ -401,25 +401,25 @@ TEST_F(RunTest, AlbumStripSelection) {
 // Without "PIXOR.pcx" here or in the data directory the run says where it
 // looked on stderr before the screen opens, shows that it is missing, waits
 // for a key and ends with status 1; with no key to come it ends at once. A
-// copy of pixor outside the build tree, with no share/pixor beside it, has
-// the background nowhere.
+// copy of pixor outside the build tree, with no share/pixor beside its bin/,
+// has the background nowhere.
 TEST_F(RunTest, MissingBackgroundEndsTheRun) {
     const std::string message = "Error cannot load pcx file !\n\nFile Missing (PIXOR.pcx)\n\n";
     ASSERT_EQ(std::remove("PIXOR.pcx"), 0);
-    ASSERT_EQ(run_command(std::string("cp '") + PIXOR_BINARY + "' pixor"), 0);
-    std::string here = directory, parent = here.substr(0, here.rfind('/'));
+    ASSERT_EQ(run_command(std::string("mkdir bin && cp '") + PIXOR_BINARY + "' bin/"), 0);
+    std::string here = directory;
     const std::string looked = "pixor: PIXOR.pcx not found: looked in the current directory (" +
-                               here + "), " + parent + "/share/pixor\n";
+                               here + "), " + here + "/share/pixor\n";
     write_blank_album();
     write_file("script.txt", bytes_of("wait 300\nscreenshot waiting.png\nkey tap enter\nwait 300\n"
                                       "screenshot after.png\n"));
-    int status = run_command("./pixor --headless --script script.txt >console.txt 2>errors.txt");
+    int status = run_command("bin/pixor --headless --script script.txt >console.txt 2>errors.txt");
     EXPECT_EQ(status, 1);
     EXPECT_EQ(text_of(read_file("console.txt")), message);
     EXPECT_EQ(text_of(read_file("errors.txt")), looked);
     EXPECT_TRUE(file_exists("waiting.png"));
     EXPECT_FALSE(file_exists("after.png"));
-    status = run_command("./pixor --headless >console.txt 2>errors.txt </dev/null");
+    status = run_command("bin/pixor --headless >console.txt 2>errors.txt </dev/null");
     EXPECT_EQ(status, 1);
     EXPECT_EQ(text_of(read_file("console.txt")), message);
     EXPECT_EQ(text_of(read_file("errors.txt")), looked);
