@@ -12,7 +12,7 @@
 #include "machine/core/machine.h"
 #include "machine/peers/exec_peer.h"
 #include "machine/peers/gameboy.h"
-#include "machine/peers/link_peer.h"
+#include "machine/pc/cable.h"
 #include "machine/peers/peer_drivers.h"
 #include "tests/program_run.h"
 #include "tests/support/emulator_side.h"

@@ -11,7 +11,7 @@
 #include "machine/keyboard.h"
 #include "machine/pc/bios.h"
 #include "machine/peers/gameboy.h"
-#include "machine/peers/link_peer.h"
+#include "machine/pc/cable.h"
 #include "screen/screen.h"
 #include "tests/link_test_support.h"
 #include "tests/support/gameboy_machine.h"

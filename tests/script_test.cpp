@@ -13,7 +13,7 @@
 #include "machine/mouse_driver.h"
 #include "machine/pc/font.h"
 #include "machine/peers/gameboy.h"
-#include "machine/peers/link_peer.h"
+#include "machine/pc/cable.h"
 #include "machine/power.h"
 #include "machine/video.h"
 #include "tests/machine_test_support.h"

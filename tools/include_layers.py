@@ -35,6 +35,16 @@ PC_SEAMS = {
     "machine/pc/machine_time.h",
     "machine/pc/scanout.h",
 }
+# Root headers that peers and instruments may include besides: a file the
+# user named is written as the program writes one, so that its failures
+# count where they happen.
+ROOT_FOR_DEVICES = {"machine/files.h"}
+# Known exceptions, each with its reason.
+EXCEPTIONS = {
+    # The PNG writer replaces files through DOS's file replacement until it
+    # leaves the host for the library the companion command shares.
+    ("machine/host/png_file.cpp", "machine/files.h"),
+}
 # Files outside the layers that may see the whole machine: they compose it.
 COMPOSERS = ["app/main.cpp", "tests/", "bench/", "tools/"]
 # Folders that are not checked here: the companion command has its own
@@ -67,6 +77,8 @@ def allowed(source, target):
         return True
     if any(source.startswith(prefix) or source == prefix for prefix in COMPOSERS):
         return True
+    if (source, target) in EXCEPTIONS:
+        return True
     fro = folder_of(source)
     if fro is None or any(source.startswith(prefix) for prefix in UNCHECKED):
         return True
@@ -85,7 +97,7 @@ def allowed(source, target):
     if fro == "machine/pc":
         return to in ("machine/root", "machine/pc", "machine/host")
     if fro in ("machine/peers", "machine/instruments"):
-        return to in (fro, "machine/host") or target in PC_SEAMS
+        return to in (fro, "machine/host") or target in PC_SEAMS | ROOT_FOR_DEVICES
     if fro.startswith("program:"):
         return to.startswith("program:") or to == "machine/root"
     return False

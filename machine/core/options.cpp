@@ -5,9 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "machine/core/decimal.h"
 #include "machine/core/machine.h"
+#include "machine/host/decimal.h"
 #include "machine/host/host_files.h"
+#include "machine/host/messages.h"
 #include "machine/peers/peer_drivers.h"
 
 namespace {
@@ -63,7 +64,7 @@ const char USAGE[] =
     "  failed; 2 for a bad option.\n";
 
 int fail(const std::string &message) {
-    std::fprintf(stderr, "pixor: %s\n", message.c_str());
+    message_line("%s", message.c_str());
     return 2;
 }
 
@@ -158,12 +159,11 @@ int machine_start(int argc, char **argv) {
         std::string settings = colon == std::string::npos ? "" : link.substr(colon + 1);
         config.peer = driver->open(settings, config.realtime, &error);
         if (!config.peer) {
-            std::fprintf(stderr, "pixor: %s\n", error.c_str());
+            message_line("%s", error.c_str());
             return driver->failure_status;
         }
     }
-    if (no_display)
-        std::fputs("pixor: no display (DISPLAY is not set): running headless\n", stderr);
+    if (no_display) message_line("no display (DISPLAY is not set): running headless");
     if (!machine_boot(std::move(config), &error))
         return fail(error + " (--headless runs without one)");
     return 0;

@@ -1,5 +1,6 @@
 #include "machine/files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -8,12 +9,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "machine/console.h"
-#include "machine/core/boot.h"
+#include "machine/host/messages.h"
+#include "machine/pc/dos.h"
+
+static std::atomic<uint64_t> write_failures{0};
 
 static void report_text(const FileReplacement *file, const char *what, const char *reason) {
-    console_error("pixor: cannot %s %s: %s\n", what, file->name, reason);
-    machine_note_failure();
+    message_line("cannot %s %s: %s", what, file->name, reason);
+    write_failures.fetch_add(1);
+}
+
+uint64_t dos_write_failures() {
+    return write_failures.load();
 }
 
 static void report(const FileReplacement *file, const char *what, int error) {

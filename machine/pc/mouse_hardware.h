@@ -4,11 +4,9 @@
 
 #include <cstdint>
 
+#include "machine/pc/hands.h"
 #include "machine/pc/scanout.h"
 
 void mouse_driver_reset();
-void mouse_host_move(int x, int y); // driver units, clamped to 0-639, 0-199
-void mouse_host_buttons(uint16_t buttons);
-uint16_t mouse_host_buttons_held();
 void mouse_host_wake(); // a poller sleeping for want of news looks again
 void mouse_driver_pointer(PointerState *pointer);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/host/window.h"
+
 constexpr int TEXT_COLUMNS = 80;
 constexpr int TEXT_ROWS = 25;
 constexpr int TEXT_CELL_WIDTH = 8;
@@ -35,16 +37,10 @@ struct Scanout {
     PointerState pointer;
 };
 
-// Pixels as 0x00RRGGBB, row by row.
-struct Frame {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-};
-
 // The machine's screen now: video memory, DAC, text and the pointer.
 void scanout_capture(Scanout *scanout);
 void scanout_render(const Scanout &scanout, Frame *frame);
-// capture + render, written as an 8-bit RGB PNG replacing the file whole;
-// errors go to the console's error stream.
-bool save_screenshot(const std::string &path);
+// What the window shows: the screen now, into *frame, when it changed since
+// the last call (or `always`); false, and *frame untouched, when it did
+// not. One caller at a time.
+bool scanout_frame_if_changed(Frame *frame, bool always);

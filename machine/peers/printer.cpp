@@ -5,9 +5,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "machine/console.h"
+#include "machine/host/messages.h"
 #include "machine/host/png_file.h"
-#include "machine/parallel_port.h"
+#include "machine/pc/cable.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ bool write_sheet(const PrinterSheet &sheet, const std::string &name) {
     image.text_count = 4;
     std::string reason;
     if (write_png_file(name.c_str(), image, &reason)) return true;
-    console_error("pixor: printer: %s\n", reason.c_str());
+    message_line("printer: %s", reason.c_str());
     return false;
 }
 
@@ -137,8 +137,8 @@ void print_job(uint8_t sheet_count, uint8_t margins, uint8_t palette, uint8_t ex
     if (!output_name.empty()) {
         std::string name = sheet_file_name(number);
         if (lines == 0)
-            console_error("pixor: printer: print %d is blank, no paper fed: %s not written\n",
-                          number, name.c_str());
+            message_line("printer: print %d is blank, no paper fed: %s not written", number,
+                         name.c_str());
         else if (write_sheet(sheet, name))
             sheet.file = name;
     }
@@ -150,10 +150,10 @@ uint8_t carry_out() {
     uint8_t command = header[0];
     uint8_t status = 0;
     if (checksum != sum) {
-        console_error("pixor: printer: packet %llu (command 0x%02X, %u data bytes): checksum "
-                      "0x%04X received, the bytes add up to 0x%04X\n",
-                      static_cast<unsigned long long>(packet_number), unsigned(command),
-                      unsigned(length), unsigned(checksum), unsigned(sum));
+        message_line("printer: packet %llu (command 0x%02X, %u data bytes): checksum "
+                     "0x%04X received, the bytes add up to 0x%04X",
+                     static_cast<unsigned long long>(packet_number), unsigned(command),
+                     unsigned(length), unsigned(checksum), unsigned(sum));
         status |= STATUS_CHECKSUM_ERROR;
     } else if (command == 0x01 || command == 0x08) {
         job.clear();
@@ -192,10 +192,10 @@ void take_byte(uint8_t byte) {
     case Phase::sync_second:
         if (byte == 0x33) {
             if (skipped != 0)
-                console_error("pixor: printer: %llu bytes before packet %llu were not part "
-                              "of a packet\n",
-                              static_cast<unsigned long long>(skipped),
-                              static_cast<unsigned long long>(packet_number + 1));
+                message_line("printer: %llu bytes before packet %llu were not part "
+                             "of a packet",
+                             static_cast<unsigned long long>(skipped),
+                             static_cast<unsigned long long>(packet_number + 1));
             skipped = 0;
             ++packet_number;
             phase = Phase::header;

@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/peers/link_peer.h"
+#include "machine/pc/cable.h"
 
 constexpr int PRINTER_WIDTH = 160;
 constexpr int MARGIN_LINES = 16;

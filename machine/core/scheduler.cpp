@@ -1,7 +1,7 @@
-// The passing of time: the virtual clock that moves only while the program
-// waits, or real time, whose events the halted program or the device
-// thread runs (machine/core/clock.h).
-#include "machine/core/clock.h"
+// The scheduler: machine time, virtual (it moves only while the program
+// waits) or real, whose events the halted program or the device thread
+// runs (machine/core/scheduler.h).
+#include "machine/core/scheduler.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,19 +9,18 @@
 #include <immintrin.h>
 #include <thread>
 
-#include "machine/core/program_waits.h"
-#include "machine/core/signals.h"
 #include "machine/host/host_clock.h"
 #include "machine/host/host_wait.h"
+#include "machine/host/messages.h"
 #include "machine/host/realtime_priority.h"
 #include "machine/instruments/script.h"
 #include "machine/instruments/virtual_user.h"
 #include "machine/interrupts.h"
-#include "machine/pc/mouse_hardware.h"
+#include "machine/pc/hands.h"
 #include "machine/pc/pic.h"
 #include "machine/pc/pit.h"
 #include "machine/pc/processor.h"
-#include "machine/power.h"
+#include "machine/pc/program_waits.h"
 
 namespace {
 
@@ -40,8 +39,7 @@ bool scripted = false;
 uint64_t virtual_now = 0;
 uint64_t next_timer_tick = TIMER_PERIOD;
 
-std::atomic<bool> closed{false};
-std::atomic<bool> program_sleeping{false};
+std::atomic<bool> program_asleep{false};
 
 // The program's processor stops when the host takes its thread away; a
 // PC's processor never did. So after each action a device waits until the
@@ -122,7 +120,7 @@ void wait_for_program() {
     auto behind = [start](uint64_t now) {
         // A program asleep in the mouse driver or a key wait has nothing
         // left to do.
-        if (!program_sleeping.load() &&
+        if (!program_asleep.load() &&
             program_last_idle.load(std::memory_order_relaxed) < last_device_action.load() &&
             now - start < PROGRAM_WAIT_LIMIT)
             return true;
@@ -228,7 +226,7 @@ void pass_virtual_time(uint64_t duration) {
 }
 
 // The program waits for an interrupt, a key or the mouse.
-void machine_program_idle() {
+void program_idle() {
     if (realtime) program_last_idle.store(host_now(), std::memory_order_relaxed);
 }
 
@@ -241,7 +239,7 @@ void ring_device() {
 // driver or a key wait, or busy for a while, leaves them to the device
 // thread.
 bool program_runs_events() {
-    if (program_sleeping.load()) return false;
+    if (program_asleep.load()) return false;
     uint64_t last_halt = program_last_halt.load(std::memory_order_relaxed);
     return processor_halted() || (last_halt != 0 && host_now() - last_halt < HALTED_LATELY);
 }
@@ -257,7 +255,7 @@ void stand_aside() {
 // The halted processor in real time (see RUN_AHEAD).
 void halt_in_real_time() {
     uint32_t taken = processor_interrupts_taken();
-    machine_program_idle();
+    program_idle();
     uint64_t host = host_now();
     program_last_halt.store(host, std::memory_order_relaxed);
     // An interrupt waiting for the processor holds the events back, as it
@@ -301,8 +299,8 @@ void halt_in_real_time() {
 
 void run_device_thread() {
     if (!host_realtime_priority())
-        std::fprintf(stderr, "pixor: no real-time priority for the link (needs root or "
-                             "CAP_SYS_NICE); bits may be late under load\n");
+        message_line("no real-time priority for the link (needs root or "
+                             "CAP_SYS_NICE); bits may be late under load");
     while (!device_stop.load(std::memory_order_relaxed)) {
         if (program_runs_events()) {
             stand_aside();
@@ -334,15 +332,56 @@ void run_device_thread() {
     }
 }
 
+uint64_t now_in_machine_time() {
+    return realtime ? realtime_machine_now() : virtual_now;
+}
+
+bool time_is_real() {
+    return running && realtime;
+}
+
+void limit_machine_time(uint64_t limit) {
+    if (!realtime) return;
+    uint64_t unlimited = host_now() - frozen_time.load();
+    uint64_t now = std::min(unlimited, time_limit.load());
+    if (unlimited > now) frozen_time.fetch_add(unlimited - now);
+    time_limit.store(std::max(limit, now));
+}
+
+void halt() {
+    if (realtime) {
+        halt_in_real_time();
+        return;
+    }
+    advance_virtual_time();
+}
+
+void mouse_call(bool reads_position) {
+    if (realtime)
+        program_idle();
+    else
+        pass_virtual_time(MOUSE_CALL_TIME);
+    // The virtual user cannot use a mouse: the run is over once the
+    // program needs one.
+    if (reads_position && virtual_user_taps_when_quiet()) machine_request_close();
+}
+
+void sleeping(bool asleep) {
+    if (!realtime) return;
+    program_last_idle.store(host_now(), std::memory_order_relaxed);
+    program_asleep.store(asleep);
+    if (asleep) ring_device();
+}
+
 } // namespace
 
-void clock_start(bool realtime_clock, LinkPeer *link_peer, bool script) {
+void scheduler_start(bool realtime_clock, LinkPeer *link_peer, bool script, int (*console_key)()) {
     realtime = realtime_clock;
     peer = link_peer;
     scripted = script;
     virtual_now = 0;
     next_timer_tick = TIMER_PERIOD;
-    program_sleeping = false;
+    program_asleep = false;
     real_epoch = host_clock_ns();
     program_last_idle = 0;
     last_device_action = 0;
@@ -354,13 +393,15 @@ void clock_start(bool realtime_clock, LinkPeer *link_peer, bool script) {
     time_limit = NEVER;
     freezes = 0;
     running = true;
+    machine_time_install({now_in_machine_time, time_is_real, limit_machine_time});
+    program_waits_install({halt, mouse_call, sleeping, console_key});
     if (realtime) {
         device_stop = false;
         device_thread = std::thread(run_device_thread);
     }
 }
 
-void clock_stop() {
+void scheduler_stop() {
     if (device_thread.joinable()) {
         device_stop = true;
         ring_device();
@@ -372,62 +413,6 @@ void clock_stop() {
     running = false;
 }
 
-void clock_reset_close() {
-    closed = false;
-}
-
-uint64_t machine_time() {
-    return realtime ? realtime_machine_now() : virtual_now;
-}
-
-bool machine_realtime() {
-    return running && realtime;
-}
-
-void machine_time_limit(uint64_t limit) {
-    if (!realtime) return;
-    uint64_t unlimited = host_now() - frozen_time.load();
-    uint64_t now = std::min(unlimited, time_limit.load());
-    if (unlimited > now) frozen_time.fetch_add(unlimited - now);
-    time_limit.store(std::max(limit, now));
-}
-
-void machine_program_sleeping(bool sleeping) {
-    if (!realtime) return;
-    program_last_idle.store(host_now(), std::memory_order_relaxed);
-    program_sleeping.store(sleeping);
-    if (sleeping) ring_device();
-}
-
 uint64_t machine_freezes() {
     return freezes.load();
-}
-
-void wait_for_interrupt() {
-    if (realtime) {
-        halt_in_real_time();
-        return;
-    }
-    advance_virtual_time();
-}
-
-void machine_mouse_call(bool reads_position) {
-    if (realtime)
-        machine_program_idle();
-    else
-        pass_virtual_time(MOUSE_CALL_TIME);
-    // The virtual user cannot use a mouse: the run is over once the
-    // program needs one.
-    if (reads_position && virtual_user_taps_when_quiet()) machine_request_close();
-}
-
-void machine_request_close() {
-    if (closed.exchange(true)) return;
-    mouse_host_wake();
-}
-
-bool close_requested() {
-    // An ending signal closes the window, seen by whoever asks first.
-    if (signal_caught() != 0 && !closed.load()) machine_request_close();
-    return closed.load();
 }
