@@ -234,6 +234,31 @@ TEST_F(MisuseTest, EndingSignalsEndAHeadlessRunAsQuit) {
     }
 }
 
+// A missing background ends the program through DOS's exit after a key
+// wait: a signal that ends that wait still ends the process by the signal,
+// with the port log in place, as any other end of the run does.
+TEST_F(MisuseTest, AnEndingSignalAtTheMissingBackgroundsKeyWaitEndsByTheSignal) {
+    run_command("rm -f PIXOR.pcx port.log");
+    write_file("script.txt", bytes_of("wait 60000\n"));
+    const std::string script = "set -m\n" + std::string(PIXOR_BINARY) +
+                               " --headless --realtime --link none --script script.txt"
+                               " --port-log port.log >console.txt 2>errors.txt </dev/null &\n"
+                               "pixor=$!\n"
+                               "sleep 1\n"
+                               "kill -TERM $pixor\n"
+                               "wait $pixor\n"
+                               "echo status $?\n";
+    write_file("drive.sh", bytes_of(script));
+    std::string output;
+    run_command("timeout 20 bash drive.sh 2>&1", &output);
+    EXPECT_NE(output.find("status 143"), std::string::npos)
+        << output << text_of(read_file("errors.txt"));
+    EXPECT_NE(text_of(read_file("console.txt")).find("File Missing (PIXOR.pcx)"),
+              std::string::npos);
+    EXPECT_EQ(check("test -f port.log"), "") << "the port log is not in place";
+    EXPECT_EQ(check("! ls -a | grep -q '^\\.port'"), "") << "a temporary file was left";
+}
+
 // A bad number or name: one line, status 2, before anything runs.
 TEST_F(MisuseTest, BadOptionValuesGetOneLine) {
     struct Case {
