@@ -409,7 +409,7 @@ void scheduler_start(bool realtime_clock, LinkPeer *link_peer, bool script, int 
     state.time_limit = NEVER;
     state.freezes = 0;
     state.running = true;
-    machine_time_install({now_in_machine_time, time_is_real, limit_machine_time});
+    install_time_source({now_in_machine_time, time_is_real, limit_machine_time});
     program_waits_install({halt, mouse_call, sleeping, console_key});
     if (state.realtime) {
         state.device_stop = false;

@@ -15,7 +15,7 @@ MachineTimeSource source{no_time, not_realtime, no_limit};
 
 } // namespace
 
-void machine_time_install(const MachineTimeSource &installed) {
+void install_time_source(const MachineTimeSource &installed) {
     source = installed;
 }
 

@@ -1,6 +1,6 @@
 // Machine time, as the PC's chips, the peers and the instruments read it:
 // nanoseconds since boot, virtual or paced by the host's clock. The boot
-// hands the scheduler's clock to it (machine_time_install).
+// hands the scheduler's clock to it (install_time_source).
 #pragma once
 
 #include <cstdint>
@@ -23,4 +23,4 @@ struct MachineTimeSource {
     bool (*realtime)() = nullptr;
     void (*limit)(uint64_t limit) = nullptr;
 };
-void machine_time_install(const MachineTimeSource &source);
+void install_time_source(const MachineTimeSource &source);

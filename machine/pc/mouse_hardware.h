@@ -5,8 +5,9 @@
 #include <cstdint>
 
 #include "machine/pc/hands.h"
-#include "machine/pc/scanout.h"
 
 void mouse_driver_reset();
 void mouse_host_wake(); // a poller sleeping for want of news looks again
+// The pointer as the scan-out lays it over the screen (machine/pc/scanout.h).
+struct PointerState;
 void mouse_driver_pointer(PointerState *pointer);

@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "machine/host/window.h"
+#include "machine/video.h"
 
-constexpr int TEXT_COLUMNS = 80;
-constexpr int TEXT_ROWS = 25;
 constexpr int TEXT_CELL_WIDTH = 8;
 constexpr int TEXT_CELL_HEIGHT = 16;
 // The pointer's "#" pixels: the colour index its cursor mask XORs in. 3 is
