@@ -33,6 +33,8 @@ std::atomic<uint64_t> frames_shown{0};
 std::mutex title_mutex;
 std::string title_line; // the next for the title
 std::atomic<bool> title_waiting{false};
+// From a successful open to the close: messages go to the title.
+std::atomic<bool> window_is_open{false};
 
 // How a frame reaches the window. The window surface, scaled here, is the
 // default: it needs no GL driver, which under a software GL costs the
@@ -380,6 +382,7 @@ void run_window() {
     {
         std::lock_guard<std::mutex> lock(open_mutex);
         open_state = opened ? OpenState::Open : OpenState::Failed;
+        window_is_open = opened;
         open_error = error;
     }
     open_done.notify_all();
@@ -409,6 +412,7 @@ uint64_t window_frames_shown() {
 
 void window_close() {
     if (!window_thread.joinable()) return;
+    window_is_open = false;
     window_stop = true;
     // The window's own thread ends the process when the X server goes
     // away (Xlib exits); the shutdown at exit then runs on it.
@@ -420,6 +424,7 @@ void window_close() {
 }
 
 void window_show_message(const std::string &line) {
+    if (!window_is_open.load()) return;
     {
         std::lock_guard<std::mutex> lock(title_mutex);
         title_line = line;

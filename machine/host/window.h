@@ -47,5 +47,5 @@ void window_close();
 // Frames the window has presented since the process started.
 uint64_t window_frames_shown();
 // A line for the user (machine/host/messages.h): the title shows it for a
-// few seconds. Nothing without a window.
+// few seconds. Nothing while no window is open.
 void window_show_message(const std::string &line);
