@@ -199,6 +199,25 @@ TEST_F(MisuseTest, BadPeersCannotHangTheRun) {
     }
 }
 
+// Runs pixor with `options` in the background, sends it SIG`signal` a
+// second later and returns "status N", its exit status as the shell gives
+// it (128 + the signal when the signal ended it).
+std::string signal_a_run(const std::string &options, const std::string &signal) {
+    const std::string script = "set -m\n" + std::string(PIXOR_BINARY) + options +
+                               " >console.txt 2>errors.txt </dev/null &\n"
+                               "pixor=$!\n"
+                               "sleep 1\n"
+                               "kill -" +
+                               signal +
+                               " $pixor\n"
+                               "wait $pixor\n"
+                               "echo status $?\n";
+    write_file("drive.sh", bytes_of(script));
+    std::string output;
+    run_command("timeout 20 bash drive.sh 2>&1", &output);
+    return output;
+}
+
 // SIGINT and SIGTERM end a headless run as QUIT does: the port log is put in
 // place, no temporary file stays, the peer is stopped, and the process
 // dies of the signal.
@@ -210,20 +229,9 @@ TEST_F(MisuseTest, EndingSignalsEndAHeadlessRunAsQuit) {
         SCOPED_TRACE(signal);
         run_command("rm -f port.log");
         write_file("script.txt", bytes_of(OK + "wait prints\n"));
-        const std::string script = "set -m\n" + std::string(PIXOR_BINARY) +
-                                   " --headless --script script.txt --link 'exec:" + peer +
-                                   "' --port-log port.log "
-                                   ">console.txt 2>errors.txt </dev/null &\n"
-                                   "pixor=$!\n"
-                                   "sleep 1\n"
-                                   "kill -" +
-                                   signal +
-                                   " $pixor\n"
-                                   "wait $pixor\n"
-                                   "echo status $?\n";
-        write_file("drive.sh", bytes_of(script));
-        std::string output;
-        run_command("timeout 20 bash drive.sh 2>&1", &output);
+        std::string output = signal_a_run(" --headless --script script.txt --link 'exec:" + peer +
+                                              "' --port-log port.log",
+                                          signal);
         std::string status = signal == std::string("INT") ? "status 130" : "status 143";
         EXPECT_NE(output.find(status), std::string::npos)
             << output << text_of(read_file("errors.txt"));
@@ -240,17 +248,8 @@ TEST_F(MisuseTest, EndingSignalsEndAHeadlessRunAsQuit) {
 TEST_F(MisuseTest, AnEndingSignalAtTheMissingBackgroundsKeyWaitEndsByTheSignal) {
     run_command("rm -f PIXOR.pcx port.log");
     write_file("script.txt", bytes_of("wait 60000\n"));
-    const std::string script = "set -m\n" + std::string(PIXOR_BINARY) +
-                               " --headless --realtime --link none --script script.txt"
-                               " --port-log port.log >console.txt 2>errors.txt </dev/null &\n"
-                               "pixor=$!\n"
-                               "sleep 1\n"
-                               "kill -TERM $pixor\n"
-                               "wait $pixor\n"
-                               "echo status $?\n";
-    write_file("drive.sh", bytes_of(script));
-    std::string output;
-    run_command("timeout 20 bash drive.sh 2>&1", &output);
+    std::string output = signal_a_run(
+        " --headless --realtime --link none --script script.txt --port-log port.log", "TERM");
     EXPECT_NE(output.find("status 143"), std::string::npos)
         << output << text_of(read_file("errors.txt"));
     EXPECT_NE(text_of(read_file("console.txt")).find("File Missing (PIXOR.pcx)"),
