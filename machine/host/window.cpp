@@ -304,7 +304,7 @@ void Window::handle(const SDL_Event &event) {
         report_pointer();
         uint16_t held = window_sinks.buttons_held();
         window_sinks.buttons(event.type == SDL_MOUSEBUTTONDOWN ? uint16_t(held | bit)
-                                                             : uint16_t(held & ~bit));
+                                                               : uint16_t(held & ~bit));
         break;
     }
     case SDL_KEYDOWN:
