@@ -9,10 +9,11 @@
 #include <unistd.h>
 
 #include "common/command_line.h"
-#include "machine/core/decimal.h"
-#include "machine/core/machine.h"
 #include "common/data_directories.h"
+#include "machine/core/machine.h"
+#include "machine/host/decimal.h"
 #include "machine/host/host_files.h"
+#include "machine/host/messages.h"
 #include "machine/peers/peer_drivers.h"
 
 namespace {
@@ -80,7 +81,7 @@ const char USAGE[] =
     "  or the directory cannot be entered; 2 for a bad option.\n";
 
 int fail(const std::string &message) {
-    std::fprintf(stderr, "pixor: %s\n", message.c_str());
+    message_line("%s", message.c_str());
     return 2;
 }
 
@@ -221,12 +222,11 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
     if (user_album && !directory.empty()) return fail("-C and --user-album: one or the other");
     std::string error;
     if (user_album && !make_user_album_directory(&directory, &error)) {
-        std::fprintf(stderr, "pixor: %s\n", error.c_str());
+        message_line("%s", error.c_str());
         return 1;
     }
     if (!directory.empty() && chdir(directory.c_str()) != 0) {
-        std::fprintf(stderr, "pixor: cannot enter %s: %s\n", directory.c_str(),
-                     std::strerror(errno));
+        message_line("cannot enter %s: %s", directory.c_str(), std::strerror(errno));
         return 1;
     }
     if (answers == "printer") config.environment.push_back("PIXOR_ANSWERS=PRINTER");
@@ -251,16 +251,14 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
         std::string settings = colon == std::string::npos ? "" : link.substr(colon + 1);
         config.peer = driver->open(settings, config.realtime, &error);
         if (!config.peer) {
-            std::fprintf(stderr, "pixor: %s\n", error.c_str());
+            message_line("%s", error.c_str());
             return driver->failure_status;
         }
     }
-    if (no_display)
-        std::fputs("pixor: no display (DISPLAY is not set): running headless\n", stderr);
+    if (no_display) message_line("no display (DISPLAY is not set): running headless");
     for (const std::string &name : data_files)
         if (find_data_file(name).empty())
-            std::fprintf(stderr, "pixor: %s not found: looked in %s\n", name.c_str(),
-                         data_search_places().c_str());
+            message_line("%s not found: looked in %s", name.c_str(), data_search_places().c_str());
     if (!machine_boot(std::move(config), &error))
         return fail(error + " (--headless runs without one)");
     return 0;
