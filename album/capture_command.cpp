@@ -186,7 +186,9 @@ class CommandSink : public CaptureSink {
 struct Output {
     bool to_album = false;
     int first_slot = 0;
-    bool replace = false;
+    const Arguments *arguments = nullptr; // its --replace
+    bool live = false;                    // each slot stored under a lock of its own
+    int scale = 1;
     std::string directory, base, source;
     bool game = true;
     Palette palette;
@@ -222,11 +224,16 @@ struct Output {
                 failed = stopped = true;
                 return;
             }
-            if (album[slot].size != 0 && !replace && !used_slot[slot]) {
-                sink->clear_status();
-                tool_error("capture: slot %d is in use: picture %d not stored (--replace writes "
-                           "over it)",
-                           slot, number);
+            sink->clear_status();
+            // Live, each slot is stored under the album's lock of its own, so
+            // that PIXOR may save meanwhile; the album is read again under it.
+            AlbumChange change;
+            if (live && !change.begin(&reason)) {
+                tool_error("capture: slot %d unchanged: %s", slot, reason.c_str());
+                failed = stopped = true;
+                return;
+            }
+            if (!used_slot[slot] && !may_store(slot, *arguments)) {
                 failed = stopped = true;
                 return;
             }
@@ -237,11 +244,9 @@ struct Output {
                 return;
             }
             used_slot[slot] = true;
-            if (say) {
-                sink->clear_status();
-                std::printf("slot %d: %d lines, print %s%s\n", slot, sheet.picture.lines,
-                            prints.c_str(), partial.c_str());
-            }
+            if (say)
+                tool_note("slot %d: %d lines, print %s%s", slot, sheet.picture.lines,
+                          prints.c_str(), partial.c_str());
         } else {
             std::string file = name(number);
             std::string title = base + " " + std::to_string(number) +
@@ -254,7 +259,7 @@ struct Output {
                                           {"Colours", game ? "game" : palette.name.c_str()},
                                           {"Software", "pixor-album"}};
             if (sheet.partial) texts.push_back({"Comment", "partial: its print packet never came"});
-            if (!write_picture_png(file, sheet.picture, palette, 1, texts, &reason)) {
+            if (!write_picture_png(file, sheet.picture, palette, scale, texts, &reason)) {
                 sink->clear_status();
                 tool_error("capture: %s", reason.c_str());
                 failed = true;
@@ -262,8 +267,8 @@ struct Output {
             }
             if (say) {
                 sink->clear_status();
-                std::printf("%s: %d lines, print %s%s\n", file.c_str(), sheet.picture.lines,
-                            prints.c_str(), partial.c_str());
+                tool_note("%s: %d lines, print %s%s", file.c_str(), sheet.picture.lines,
+                          prints.c_str(), partial.c_str());
             }
         }
         if (say) ++written;
@@ -331,15 +336,16 @@ int command_capture(const Arguments &arguments) {
     Output output;
     output.source = path;
     bool split = arguments.option("split") != nullptr;
-    output.replace = arguments.option("replace") != nullptr;
+    output.arguments = &arguments;
     output.palette = grey_palette();
     std::string reason;
     const std::string *palette_text = arguments.option("palette");
-    output.game = palette_text == nullptr || *palette_text == "game";
+    output.game = palette_text == nullptr || same_name(*palette_text, "game");
     if (!output.game && !find_palette(*palette_text, &output.palette, &reason)) {
         tool_error("capture: %s", reason.c_str());
-        return *palette_text == "screen" ? EXIT_FAILED : EXIT_USAGE;
+        return palette_is_screen(*palette_text) ? EXIT_FAILED : EXIT_USAGE;
     }
+    if (!scale_option("capture", arguments, &output.scale)) return EXIT_USAGE;
     long idle_seconds = 0, baud = SERIAL_DEFAULT_BAUD;
     if (!number_option("capture", arguments, "idle", 1, IDLE_LIMIT, &idle_seconds) ||
         !number_option("capture", arguments, "baud", 50, 4'000'000, &baud))
@@ -350,19 +356,22 @@ int command_capture(const Arguments &arguments) {
             tool_error("capture: --to-album '%s' is not a slot (0-39)", text->c_str());
             return EXIT_USAGE;
         }
-        if (!output.game || arguments.option("out") != nullptr) {
-            tool_error("capture: --to-album stores shades: no --palette or --out with it");
+        if (!output.game || arguments.option("out") != nullptr ||
+            arguments.option("scale") != nullptr) {
+            tool_error("capture: --to-album stores shades: no --palette, --scale or --out with it");
             return EXIT_USAGE;
         }
     }
-    bool device = serial_device_path(path);
+    bool device = path != "-" && serial_device_path(path);
     split_path(path, &output.directory, &output.base);
+    // Standard input's pictures are capture-1.png, ... here.
+    if (path == "-") output.base = "capture";
     if (device) {
         output.directory.clear();
         output.base = start_time_name();
     }
     if (const std::string *text = arguments.option("out")) {
-        if (!is_directory(*text, &reason)) {
+        if (!ensure_out_directory(*text, &reason)) {
             tool_error("capture: --out %s", reason.c_str());
             return EXIT_FAILED;
         }
@@ -373,10 +382,7 @@ int command_capture(const Arguments &arguments) {
             tool_error("capture: %s", reason.c_str());
             return EXIT_FAILED;
         }
-        if (album[output.first_slot].size != 0 && !output.replace) {
-            tool_error("capture: slot %d is in use (--replace writes over it)", output.first_slot);
-            return EXIT_FAILED;
-        }
+        if (!may_store(output.first_slot, arguments)) return EXIT_FAILED;
     }
 
     catch_ending_signals();
@@ -388,7 +394,7 @@ int command_capture(const Arguments &arguments) {
             return EXIT_FAILED;
         }
     } else {
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = open(input_path(path).c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0 && ending_signal == 0) {
             tool_error("capture: cannot read %s: %s", path.c_str(), std::strerror(errno));
             return EXIT_FAILED;
@@ -397,8 +403,11 @@ int command_capture(const Arguments &arguments) {
     struct stat status {};
     bool regular = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     bool live = !regular;
+    output.live = live;
     CommandSink sink;
     sink.path = path;
+    // A file's slots are all written under one hold of the album's lock.
+    AlbumChange change;
 
     // A file is read twice: first to know its pictures, so that nothing is
     // written unless all of them can be, and to say what is wrong in it.
@@ -422,21 +431,20 @@ int command_capture(const Arguments &arguments) {
             return EXIT_FAILED;
         }
         if (output.to_album) {
-            if (output.first_slot + count > ALBUM_SLOTS)
+            bool fits = output.first_slot + count <= ALBUM_SLOTS;
+            if (!fits)
                 tool_error("capture: %d pictures from slot %d on: the album ends at slot %d", count,
                            output.first_slot, ALBUM_SLOTS - 1);
             else if (too_long != 0)
                 tool_error("capture: picture %d has more lines than a slot holds (try --split)",
                            too_long);
-            for (int n = 0; n < count && too_long == 0 && output.first_slot + count <= ALBUM_SLOTS;
-                 ++n)
-                if (album[output.first_slot + n].size != 0 && !output.replace) {
-                    tool_error("capture: slot %d is in use (--replace writes over it)",
-                               output.first_slot + n);
-                    close(fd);
-                    return EXIT_FAILED;
-                }
-            if (output.first_slot + count > ALBUM_SLOTS || too_long != 0) {
+            if (fits && too_long == 0 && !change.begin(&reason)) {
+                tool_error("capture: %s", reason.c_str());
+                fits = false;
+            }
+            for (int n = 0; n < count && fits && too_long == 0; ++n)
+                fits = may_store(output.first_slot + n, arguments);
+            if (!fits || too_long != 0) {
                 close(fd);
                 return EXIT_FAILED;
             }

@@ -19,8 +19,8 @@
 #include "app/run.h"
 #include "app/state.h"
 #include "machine/core/machine.h"
+#include "machine/pc/cable.h"
 #include "machine/peers/peer_drivers.h"
-#include "machine/peers/link_peer.h"
 #include "tests/support/emulator_side.h"
 #include "tests/support/percentile.h"
 

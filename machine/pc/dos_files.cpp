@@ -1,13 +1,14 @@
-// The DOS file services: files replaced whole, failures told to the user.
+// The DOS file services: files replaced whole, failures told to the user
+// and counted as the run's.
 #include "machine/files.h"
 
 #include "machine/console.h"
-#include "machine/core/boot.h"
+#include "machine/host/messages.h"
+#include "machine/pc/dos.h"
 
 static bool told(const FileReplacement *file, bool done) {
     if (done) return true;
-    console_error("pixor: %s\n", file->failure);
-    machine_note_failure();
+    failure_line("%s", file->failure);
     return false;
 }
 
@@ -16,7 +17,9 @@ bool replace_begin(FileReplacement *file, const char *name, const char *mode) {
 }
 
 bool replace_commit(FileReplacement *file) {
-    return told(file, file_replace_commit(file));
+    if (!told(file, file_replace_commit(file))) return false;
+    console_note("%s written", file->name);
+    return true;
 }
 
 void replace_abandon(FileReplacement *file) {

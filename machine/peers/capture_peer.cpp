@@ -13,11 +13,10 @@
 // bound, and play once it does. When the device goes away the Game Boy
 // counts as finished; when a device of that name comes back it is read
 // again.
-#include "machine/peers/peer_drivers.h"
+#include "machine/peers/capture_peer.h"
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -32,11 +31,11 @@
 
 #include "common/capture.h"
 #include "common/serial_device.h"
-#include "machine/core/boot.h"
-#include "machine/core/decimal.h"
-#include "machine/core/signals.h"
-#include "machine/host/window.h"
-#include "machine/power.h"
+#include "machine/host/decimal.h"
+#include "machine/host/messages.h"
+#include "machine/pc/hands.h"
+#include "machine/pc/machine_time.h"
+#include "machine/peers/peer_drivers.h"
 
 namespace {
 
@@ -62,8 +61,12 @@ struct CaptureSettings {
     uint32_t baud = SERIAL_DEFAULT_BAUD;
 };
 
+// In virtual time, how long the machine waits for a silent FIFO.
+uint64_t silence_limit_ms = 10'000;
+
+// On stderr and, while the window is open, in its title.
 void say(const std::string &line) {
-    std::fprintf(stderr, "pixor: capture: %s\n", line.c_str());
+    message_line("capture: %s", line.c_str());
 }
 
 // What the reader finds: packets into the queue, skipped lines named.
@@ -249,8 +252,8 @@ class CapturePeer : public LinkPeer {
     // Waits a slice for the FIFO; false once it has been silent too long
     // (then it has ended) or the machine is shutting down.
     bool fifo_waited() {
-        uint64_t limit = machine_config().peer_silence_limit_ms;
-        if (close_requested() || signal_caught() != 0) return false;
+        uint64_t limit = silence_limit_ms;
+        if (close_requested()) return false;
         if (silent_ms >= limit) {
             say(settings.path + " said nothing for " + std::to_string(limit) +
                 " ms: taken as finished");
@@ -267,11 +270,6 @@ class CapturePeer : public LinkPeer {
         return true;
     }
 
-    void tell(const std::string &line) {
-        say(line);
-        display_show_error("pixor: capture: " + line);
-    }
-
     void read_device() {
         auto reader = std::make_unique<CaptureReader>(&queue);
         std::vector<char> piece(READ_PIECE);
@@ -286,7 +284,7 @@ class CapturePeer : public LinkPeer {
                 fd = again;
                 reader = std::make_unique<CaptureReader>(&queue);
                 gone = false;
-                tell(settings.path + " is back: reading it again");
+                say(settings.path + " is back: reading it again");
                 continue;
             }
             long got = serial_read(fd, piece.data(), piece.size(), -1, wake_read);
@@ -296,8 +294,8 @@ class CapturePeer : public LinkPeer {
                 reader->finish();
                 gone = true;
                 machine_peer_ready();
-                tell(settings.path +
-                     " went away (unplugged?): what came is kept; waiting for it to come back");
+                say(settings.path +
+                    " went away (unplugged?): what came is kept; waiting for it to come back");
                 continue;
             }
             if (got > 0) {
@@ -363,5 +361,9 @@ std::unique_ptr<LinkPeer> open_capture(const std::string &text, bool realtime, s
 }
 
 } // namespace
+
+void capture_peer_silence_limit(uint64_t ms) {
+    silence_limit_ms = ms;
+}
 
 const PeerDriver CAPTURE_DRIVER = {"capture", true, false, 1, open_capture, capture_realtime};

@@ -1,10 +1,11 @@
 #include "machine/peers/gameboy.h"
+#include "machine/host/messages.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
 
-#include "machine/core/decimal.h"
+#include "machine/host/decimal.h"
 #include "machine/host/host_files.h"
 #include "machine/peers/peer_drivers.h"
 
@@ -169,9 +170,8 @@ void GameBoy::answered(uint8_t command, uint8_t first, uint8_t second) {
     if (!options.wait_done || !after_print) return;
     if (first == 0x81 && (second & STATUS_DONE) && !(second & STATUS_BUSY)) return;
     if (polls == options.max_polls) {
-        std::fprintf(stderr,
-                     "pixor: gameboy: the printer never finished: not done after %d status "
-                     "polls\n",
+        message_line("gameboy: the printer never finished: not done after %d status "
+                     "polls",
                      polls);
         return;
     }

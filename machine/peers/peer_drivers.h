@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "machine/peers/link_peer.h"
+#include "machine/pc/cable.h"
 
 struct PeerDriver {
     const char *name;

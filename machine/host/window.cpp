@@ -1,7 +1,6 @@
-// The monitor, the mouse and the keyboard of the PC as a window on the
-// host's display. One thread owns everything of SDL: it shows the screen
-// whenever the scan-out changes, and turns the host's input into the
-// mouse's reports and the keyboard's scan codes.
+// The window on the host's display, through SDL. One thread owns
+// everything of SDL: it shows the screen whenever the frame source says it
+// changed, and hands the host's input to the sinks given at open.
 #include <SDL.h>
 
 #include <algorithm>
@@ -13,119 +12,30 @@
 #include <mutex>
 #include <thread>
 
-#include "machine/core/machine.h"
 #include "machine/host/window.h"
-#include "machine/keyboard.h"
-#include "machine/pc/bios.h"
-#include "machine/pc/mouse_hardware.h"
-#include "machine/pc/scan_codes.h"
-#include "machine/pc/scanout.h"
-#include "machine/video.h"
 
 namespace {
 
 // The screen is looked at this often; it is drawn only when it changed.
 constexpr Uint32 FRAME_MS = 16;
-// How long an error line stays in the title.
-constexpr Uint32 ERROR_TITLE_MS = 5000;
+// How long a message stays in the title.
+constexpr Uint32 MESSAGE_TITLE_MS = 5000;
 
-std::thread display_thread;
-std::atomic<bool> display_stop{false};
+std::thread window_thread;
+std::atomic<bool> window_stop{false};
 std::mutex open_mutex;
 std::condition_variable open_done;
 enum class OpenState { Pending, Open, Failed } open_state;
 std::string open_error;
-DisplayOptions display_options;
+WindowOptions window_options;
+WindowSinks window_sinks;
 std::atomic<uint64_t> frames_shown{0};
-std::mutex error_mutex;
-std::string error_line; // the next for the title
-std::atomic<bool> error_waiting{false};
-
-// Set-1 make codes of the host's keys (machine/pc/scan_codes.h).
-uint8_t scan_code_of(SDL_Scancode key) {
-    if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_9)
-        return scan_code_of_character(char('1' + (key - SDL_SCANCODE_1)));
-    if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z)
-        return scan_code_of_character(char('a' + (key - SDL_SCANCODE_A)));
-    if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10)
-        return uint8_t(SC_F1 + (key - SDL_SCANCODE_F1));
-    struct HostKey {
-        SDL_Scancode host;
-        uint8_t code;
-    };
-    static const HostKey KEYS[] = {
-        {SDL_SCANCODE_0, scan_code_of_character('0')},
-        {SDL_SCANCODE_ESCAPE, SC_ESC},
-        {SDL_SCANCODE_MINUS, SC_MINUS},
-        {SDL_SCANCODE_EQUALS, SC_EQUALS},
-        {SDL_SCANCODE_BACKSPACE, SC_BACKSPACE},
-        {SDL_SCANCODE_TAB, SC_TAB},
-        {SDL_SCANCODE_LEFTBRACKET, SC_LEFT_BRACKET},
-        {SDL_SCANCODE_RIGHTBRACKET, SC_RIGHT_BRACKET},
-        {SDL_SCANCODE_RETURN, SC_ENTER},
-        {SDL_SCANCODE_KP_ENTER, SC_ENTER},
-        {SDL_SCANCODE_LCTRL, SC_CTRL},
-        {SDL_SCANCODE_RCTRL, SC_CTRL},
-        {SDL_SCANCODE_SEMICOLON, SC_SEMICOLON},
-        {SDL_SCANCODE_APOSTROPHE, SC_APOSTROPHE},
-        {SDL_SCANCODE_GRAVE, SC_GRAVE},
-        {SDL_SCANCODE_LSHIFT, SC_LEFT_SHIFT},
-        {SDL_SCANCODE_BACKSLASH, SC_BACKSLASH},
-        {SDL_SCANCODE_COMMA, SC_COMMA},
-        {SDL_SCANCODE_PERIOD, SC_PERIOD},
-        {SDL_SCANCODE_SLASH, SC_SLASH},
-        {SDL_SCANCODE_RSHIFT, SC_RIGHT_SHIFT},
-        {SDL_SCANCODE_KP_MULTIPLY, SC_KEYPAD_STAR},
-        {SDL_SCANCODE_LALT, SC_ALT},
-        {SDL_SCANCODE_RALT, SC_ALT},
-        {SDL_SCANCODE_SPACE, SC_SPACE},
-        {SDL_SCANCODE_CAPSLOCK, SC_CAPS_LOCK},
-        {SDL_SCANCODE_NUMLOCKCLEAR, SC_NUM_LOCK},
-        {SDL_SCANCODE_SCROLLLOCK, SC_SCROLL_LOCK},
-        {SDL_SCANCODE_HOME, SC_HOME},
-        {SDL_SCANCODE_KP_7, SC_HOME},
-        {SDL_SCANCODE_UP, SC_UP},
-        {SDL_SCANCODE_KP_8, SC_UP},
-        {SDL_SCANCODE_PAGEUP, SC_PAGE_UP},
-        {SDL_SCANCODE_KP_9, SC_PAGE_UP},
-        {SDL_SCANCODE_KP_MINUS, SC_KEYPAD_MINUS},
-        {SDL_SCANCODE_LEFT, SC_LEFT},
-        {SDL_SCANCODE_KP_4, SC_LEFT},
-        {SDL_SCANCODE_KP_5, SC_KEYPAD_5},
-        {SDL_SCANCODE_RIGHT, SC_RIGHT},
-        {SDL_SCANCODE_KP_6, SC_RIGHT},
-        {SDL_SCANCODE_KP_PLUS, SC_KEYPAD_PLUS},
-        {SDL_SCANCODE_END, SC_END},
-        {SDL_SCANCODE_KP_1, SC_END},
-        {SDL_SCANCODE_DOWN, SC_DOWN},
-        {SDL_SCANCODE_KP_2, SC_DOWN},
-        {SDL_SCANCODE_PAGEDOWN, SC_PAGE_DOWN},
-        {SDL_SCANCODE_KP_3, SC_PAGE_DOWN},
-        {SDL_SCANCODE_INSERT, SC_INSERT},
-        {SDL_SCANCODE_KP_0, SC_INSERT},
-        {SDL_SCANCODE_DELETE, SC_DELETE},
-        {SDL_SCANCODE_KP_PERIOD, SC_DELETE},
-        {SDL_SCANCODE_F11, SC_F11},
-        {SDL_SCANCODE_F12, SC_F12},
-    };
-    for (const HostKey &entry : KEYS)
-        if (entry.host == key) return entry.code;
-    return 0;
-}
-
-bool same_screen(const Scanout &a, const Scanout &b) {
-    if (a.mode != b.mode) return false;
-    if (a.mode == VIDEO_MODE_13H) {
-        const PointerState &p = a.pointer, &q = b.pointer;
-        if (p.shown != q.shown) return false;
-        if (p.shown && (p.x / 2 != q.x / 2 || p.y != q.y || p.hot_x != q.hot_x ||
-                        p.hot_y != q.hot_y || std::memcmp(p.masks, q.masks, sizeof p.masks) != 0))
-            return false;
-        return std::memcmp(a.memory, b.memory, sizeof a.memory) == 0 &&
-               std::memcmp(a.dac, b.dac, sizeof a.dac) == 0;
-    }
-    return std::memcmp(a.text, b.text, sizeof a.text) == 0;
-}
+std::mutex title_mutex;
+std::string title_line;          // the next for the title
+bool title_line_is_note = false; // a note of what was done, not a message
+std::atomic<bool> title_waiting{false};
+// From a successful open to the close: messages go to the title.
+std::atomic<bool> window_is_open{false};
 
 // How a frame reaches the window. The window surface, scaled here, is the
 // default: it needs no GL driver, which under a software GL costs the
@@ -192,11 +102,11 @@ void draw_scaled(const Frame &frame, SDL_Surface *surface, const SDL_Rect &to) {
     }
 }
 
-class Monitor {
+class Window {
   public:
     bool open(std::string *error);
     void run();
-    ~Monitor();
+    ~Window();
 
   private:
     void handle(const SDL_Event &event);
@@ -206,7 +116,7 @@ class Monitor {
     void present_renderer(const Frame &frame);
     void set_logical_size(int width, int height);
     void output_size(int *width, int *height);
-    void show_error_title(Uint32 now);
+    void show_message_title(Uint32 now);
 
     Presenter presenter = Presenter::Surface;
     SDL_Window *window = nullptr;
@@ -218,11 +128,12 @@ class Monitor {
     int logical_height = 0;
     bool redraw = true;
     bool enter_swallowed = false;
-    Uint32 error_title_until = 0;
-    bool error_titled = false;
+    Uint32 title_until = 0;
+    bool titled = false;
+    bool title_shows_message = false;
 };
 
-bool Monitor::open(std::string *error) {
+bool Window::open(std::string *error) {
     if (!presenter_from_environment(&presenter, error)) return false;
     // The first click into the window is a click, as on the PC.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -245,16 +156,16 @@ bool Monitor::open(std::string *error) {
         *error = std::string("display '") + (name ? name : "") + "' cannot be reached";
         return false;
     }
-    int height = display_options.square_pixels ? 600 : 720;
+    int height = window_options.square_pixels ? 600 : 720;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (display_options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (window_options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow("PIXOR", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, height,
                               flags);
     if (window == nullptr) {
         *error = SDL_GetError();
         return false;
     }
-    SDL_SetWindowMinimumSize(window, 320, display_options.square_pixels ? 200 : 240);
+    SDL_SetWindowMinimumSize(window, 320, window_options.square_pixels ? 200 : 240);
     SDL_ShowCursor(SDL_DISABLE);
     if (presenter == Presenter::Surface) {
         if (SDL_GetWindowSurface(window) == nullptr) {
@@ -270,7 +181,7 @@ bool Monitor::open(std::string *error) {
         graphics = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                      320, 200);
         text = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 TEXT_COLUMNS * TEXT_CELL_WIDTH, TEXT_ROWS * TEXT_CELL_HEIGHT);
+                                 window_options.text_width, window_options.text_height);
     }
     if (graphics == nullptr || text == nullptr) {
         *error = SDL_GetError();
@@ -279,7 +190,7 @@ bool Monitor::open(std::string *error) {
     return true;
 }
 
-Monitor::~Monitor() {
+Window::~Window() {
     if (graphics != nullptr) SDL_DestroyTexture(graphics);
     if (text != nullptr) SDL_DestroyTexture(text);
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
@@ -288,18 +199,18 @@ Monitor::~Monitor() {
     SDL_Quit();
 }
 
-void Monitor::set_logical_size(int width, int height) {
+void Window::set_logical_size(int width, int height) {
     // 4:3 unless the pixels are square: 320 x 200 is stretched to 240 rows.
-    int shown_height = display_options.square_pixels ? height : width * 3 / 4;
+    int shown_height = window_options.square_pixels ? height : width * 3 / 4;
     if (width == logical_width && shown_height == logical_height) return;
     logical_width = width;
     logical_height = shown_height;
-    SDL_SetWindowMinimumSize(window, 320, display_options.square_pixels ? 200 : 240);
+    SDL_SetWindowMinimumSize(window, 320, window_options.square_pixels ? 200 : 240);
     report_pointer();
 }
 
 // The window's size in its own pixels, which the letterbox is laid out in.
-void Monitor::output_size(int *width, int *height) {
+void Window::output_size(int *width, int *height) {
     if (renderer != nullptr)
         SDL_GetRendererOutputSize(renderer, width, height);
     else
@@ -307,7 +218,7 @@ void Monitor::output_size(int *width, int *height) {
 }
 
 // The mouse counts in 640 x 200 over the picture, whatever the window's size.
-void Monitor::report_pointer() {
+void Window::report_pointer() {
     if (logical_width == 0) return;
     int window_x, window_y, window_width, window_height, width, height;
     SDL_GetMouseState(&window_x, &window_y);
@@ -316,10 +227,10 @@ void Monitor::report_pointer() {
     if (window_width <= 0 || window_height <= 0) return;
     int x = window_x * width / window_width, y = window_y * height / window_height;
     SDL_Rect picture = letterbox(width, height, logical_width, logical_height);
-    mouse_host_move((x - picture.x) * 640 / picture.w, (y - picture.y) * 200 / picture.h);
+    window_sinks.pointer((x - picture.x) * 640 / picture.w, (y - picture.y) * 200 / picture.h);
 }
 
-void Monitor::show(const Frame &frame) {
+void Window::show(const Frame &frame) {
     set_logical_size(frame.width, frame.height);
     if (presenter == Presenter::Surface)
         present_surface(frame);
@@ -328,7 +239,7 @@ void Monitor::show(const Frame &frame) {
     frames_shown.fetch_add(1);
 }
 
-void Monitor::present_renderer(const Frame &frame) {
+void Window::present_renderer(const Frame &frame) {
     SDL_Texture *texture = frame.width == 320 ? graphics : text;
     SDL_UpdateTexture(texture, nullptr, frame.pixels.data(), frame.width * 4);
     int width, height;
@@ -340,7 +251,7 @@ void Monitor::present_renderer(const Frame &frame) {
     SDL_RenderPresent(renderer);
 }
 
-void Monitor::present_surface(const Frame &frame) {
+void Window::present_surface(const Frame &frame) {
     // Valid until the window's size changes; then SDL makes a new one.
     SDL_Surface *surface = SDL_GetWindowSurface(window);
     if (surface == nullptr) return;
@@ -366,19 +277,19 @@ void Monitor::present_surface(const Frame &frame) {
     SDL_UpdateWindowSurface(window);
 }
 
-void Monitor::handle(const SDL_Event &event) {
+void Window::handle(const SDL_Event &event) {
     switch (event.type) {
     case SDL_QUIT: // the window manager
-        machine_request_close();
+        window_sinks.close();
         SDL_HideWindow(window);
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-            machine_request_close();
+            window_sinks.close();
             SDL_HideWindow(window);
         } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             // A release the window will never hear of.
-            mouse_host_buttons(0);
+            window_sinks.buttons(0);
         } else {
             redraw = true;
         }
@@ -393,9 +304,9 @@ void Monitor::handle(const SDL_Event &event) {
                                                                  : 0;
         if (bit == 0) break;
         report_pointer();
-        uint16_t held = mouse_host_buttons_held();
-        mouse_host_buttons(event.type == SDL_MOUSEBUTTONDOWN ? uint16_t(held | bit)
-                                                             : uint16_t(held & ~bit));
+        uint16_t held = window_sinks.buttons_held();
+        window_sinks.buttons(event.type == SDL_MOUSEBUTTONDOWN ? uint16_t(held | bit)
+                                                               : uint16_t(held & ~bit));
         break;
     }
     case SDL_KEYDOWN:
@@ -417,8 +328,8 @@ void Monitor::handle(const SDL_Event &event) {
             enter_swallowed = false;
             break;
         }
-        uint8_t code = scan_code_of(key);
-        if (code != 0) keyboard_event(down ? code : uint8_t(code | SCAN_RELEASE));
+        // SDL's scancodes are the USB usages.
+        window_sinks.key(uint16_t(key), down);
         break;
     }
     default:
@@ -426,13 +337,11 @@ void Monitor::handle(const SDL_Event &event) {
     }
 }
 
-void Monitor::run() {
-    auto previous = std::make_unique<Scanout>();
-    auto current = std::make_unique<Scanout>();
+void Window::run() {
     bool shown_once = false;
     Frame frame;
     Uint32 next_look = SDL_GetTicks();
-    while (!display_stop.load()) {
+    while (!window_stop.load()) {
         Uint32 now = SDL_GetTicks();
         int timeout = next_look > now ? int(next_look - now) : 0;
         SDL_Event event;
@@ -440,14 +349,11 @@ void Monitor::run() {
             handle(event);
             while (SDL_PollEvent(&event)) handle(event);
         }
-        show_error_title(SDL_GetTicks());
+        show_message_title(SDL_GetTicks());
         if (SDL_TICKS_PASSED(SDL_GetTicks(), next_look)) {
             next_look = SDL_GetTicks() + FRAME_MS;
-            scanout_capture(current.get());
-            if (redraw || !shown_once || !same_screen(*current, *previous)) {
-                scanout_render(*current, &frame);
+            if (window_sinks.frame(&frame, redraw || !shown_once)) {
                 show(frame);
-                std::swap(current, previous);
                 shown_once = true;
                 redraw = false;
             }
@@ -455,71 +361,88 @@ void Monitor::run() {
     }
 }
 
-void Monitor::show_error_title(Uint32 now) {
-    if (error_waiting.exchange(false)) {
+void Window::show_message_title(Uint32 now) {
+    if (title_waiting.exchange(false)) {
         std::string line;
+        bool note;
         {
-            std::lock_guard<std::mutex> lock(error_mutex);
-            line = error_line;
+            std::lock_guard<std::mutex> lock(title_mutex);
+            line = title_line;
+            note = title_line_is_note;
         }
+        // A note never hides a message still in the title.
+        if (note && titled && title_shows_message) return;
         SDL_SetWindowTitle(window, ("PIXOR - " + line).c_str());
-        error_title_until = now + ERROR_TITLE_MS;
-        error_titled = true;
-    } else if (error_titled && SDL_TICKS_PASSED(now, error_title_until)) {
+        title_until = now + MESSAGE_TITLE_MS;
+        titled = true;
+        title_shows_message = !note;
+    } else if (titled && SDL_TICKS_PASSED(now, title_until)) {
         SDL_SetWindowTitle(window, "PIXOR");
-        error_titled = false;
+        titled = false;
     }
 }
 
-void run_display() {
-    auto monitor = std::make_unique<Monitor>();
+void run_window() {
+    auto window = std::make_unique<Window>();
     std::string error;
-    bool opened = monitor->open(&error);
+    bool opened = window->open(&error);
     {
         std::lock_guard<std::mutex> lock(open_mutex);
         open_state = opened ? OpenState::Open : OpenState::Failed;
+        window_is_open = opened;
         open_error = error;
     }
     open_done.notify_all();
-    if (opened) monitor->run();
+    if (opened) window->run();
 }
 
 } // namespace
 
-bool display_open(const DisplayOptions &options, std::string *error) {
-    display_options = options;
-    display_stop = false;
+bool window_open(const WindowOptions &options, const WindowSinks &sinks, std::string *error) {
+    window_options = options;
+    window_sinks = sinks;
+    window_stop = false;
     open_state = OpenState::Pending;
-    display_thread = std::thread(run_display);
+    window_thread = std::thread(run_window);
     std::unique_lock<std::mutex> lock(open_mutex);
     open_done.wait(lock, [] { return open_state != OpenState::Pending; });
     if (open_state == OpenState::Open) return true;
     *error = open_error;
     lock.unlock();
-    display_thread.join();
+    window_thread.join();
     return false;
 }
 
-uint64_t display_frames_shown() {
+uint64_t window_frames_shown() {
     return frames_shown.load();
 }
 
-void display_close() {
-    if (!display_thread.joinable()) return;
-    display_stop = true;
-    // The display's own thread ends the process when the X server goes
+void window_close() {
+    if (!window_thread.joinable()) return;
+    window_is_open = false;
+    window_stop = true;
+    // The window's own thread ends the process when the X server goes
     // away (Xlib exits); the shutdown at exit then runs on it.
-    if (display_thread.get_id() == std::this_thread::get_id()) {
-        display_thread.detach();
+    if (window_thread.get_id() == std::this_thread::get_id()) {
+        window_thread.detach();
         return;
     }
-    display_thread.join();
+    window_thread.join();
 }
 
-void display_show_error(const std::string &line) {
-    {
-        std::lock_guard<std::mutex> lock(error_mutex);
-        error_line = line;
-    }
-    error_waiting = true;
+void window_show_message(const std::string &line) {
+    if (!window_is_open.load()) return;
+    std::lock_guard<std::mutex> lock(title_mutex);
+    title_line = line;
+    title_line_is_note = false;
+    title_waiting = true;
+}
+
+void window_show_note(const std::string &line) {
+    if (!window_is_open.load()) return;
+    std::lock_guard<std::mutex> lock(title_mutex);
+    if (title_waiting && !title_line_is_note) return;
+    title_line = line;
+    title_line_is_note = true;
+    title_waiting = true;
 }

@@ -1,12 +1,14 @@
-// What can be plugged into the parallel port: the interface every peer on
-// the cable implements, and the cable as a peer sees it.
+// The cable on the parallel port, as the port's side offers it: the pins
+// (machine/parallel_port.h), the wire as the far end sees it, and the
+// interfaces of what plugs into the port. Peers and instruments see the PC
+// through this header, machine/pc/hands.h and machine/pc/machine_time.h.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-constexpr uint64_t NEVER = UINT64_MAX;
-constexpr uint64_t NS_PER_SECOND = 1000000000;
+#include "machine/parallel_port.h"
+#include "machine/pc/machine_time.h"
 
 // The cable, as the peer at its other end sees it.
 bool wire_printer_level();         // pin 2, data register bit 0
@@ -52,16 +54,3 @@ class LinkPeer : public PortAttachment {
     // A real port, when the peer is one.
     virtual PortRegisters *registers() { return nullptr; }
 };
-
-// A peer's own host thread has something for the machine (a packet came):
-// the machine asks the peer again at once, not at its next look.
-void machine_peer_ready();
-
-// Machine time, and whether it is the host's (real time) or virtual.
-uint64_t machine_time();
-bool machine_realtime();
-// In real time, a peer whose far end keeps its own time may stop machine
-// time at `limit` (NEVER: no limit) while it waits for that end: the time it
-// stands still is not machine time, as a device's wait for the program.
-// Device thread only; a limit already passed stops time where it is.
-void machine_time_limit(uint64_t limit);
