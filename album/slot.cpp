@@ -9,6 +9,8 @@
 
 #include "album/tool.h"
 #include "app/state.h"
+#include "common/album_lock.h"
+#include "machine/files.h"
 #include "store/album.h"
 
 namespace {
@@ -16,6 +18,16 @@ namespace {
 const char ALBUM_FILE[] = "ALBUM.DAT";
 // The new picture's file while the album still names the old one.
 const char STAGING_EXTENSION[] = ".NEW";
+const char STAGING_FILES[] = "GBPIC???.NEW";
+
+// The names SAVE gives the slot's file, and the staging one beside it.
+void slot_file_names(int slot, char *final_name, char *staging) {
+    AlbumEntry entry = album[slot];
+    set_album_entry(int16_t(slot), 0);
+    std::memcpy(final_name, album[slot].name, ALBUM_NAME_SIZE);
+    std::snprintf(staging, ALBUM_NAME_SIZE, "%.8s%s", final_name, STAGING_EXTENSION);
+    album[slot] = entry;
+}
 
 // True when the file name holds exactly the first picture_size bytes of
 // outdata (and perhaps the rest of the last tile after them).
@@ -101,12 +113,8 @@ bool is_directory(const std::string &path, std::string *reason) {
 bool store_picture(int slot, const Picture &picture, std::string *reason) {
     AlbumEntry before[ALBUM_SLOTS];
     std::memcpy(before, album, sizeof before);
-    // The names SAVE gives the slot's file, and the staging one beside it.
-    set_album_entry(int16_t(slot), 0);
     char final_name[ALBUM_NAME_SIZE], staging[ALBUM_NAME_SIZE];
-    std::memcpy(final_name, album[slot].name, ALBUM_NAME_SIZE);
-    std::snprintf(staging, sizeof staging, "%.8s%s", final_name, STAGING_EXTENSION);
-    album[slot] = before[slot];
+    slot_file_names(slot, final_name, staging);
 
     // An import stopped after the album named its file finishes first, so
     // that the staging file may be written again.
@@ -128,4 +136,27 @@ bool store_picture(int slot, const Picture &picture, std::string *reason) {
     }
     unlink(staging);
     return true;
+}
+
+bool AlbumChange::begin(std::string *reason) {
+    int error = 0;
+    AlbumLockResult result = take_album_lock(ALBUM_FILE, ALBUM_LOCK_WAIT_MS, &lock, &error);
+    if (result == ALBUM_LOCK_BUSY) *reason = "another program is writing this album";
+    if (result == ALBUM_LOCK_FAILED)
+        *reason = std::string("cannot lock ") + ALBUM_FILE + ": " + std::strerror(error);
+    if (result != ALBUM_LOCK_TAKEN) return false;
+    remove_album_leftovers();
+    remove_replacement_leftovers(STAGING_FILES);
+    refresh_album();
+    // A staging file the album does not name is a killed import's.
+    for (int slot = 0; slot < ALBUM_SLOTS; ++slot) {
+        char final_name[ALBUM_NAME_SIZE], staging[ALBUM_NAME_SIZE];
+        slot_file_names(slot, final_name, staging);
+        if (std::strncmp(album[slot].name, staging, ALBUM_NAME_SIZE) != 0) unlink(staging);
+    }
+    return true;
+}
+
+AlbumChange::~AlbumChange() {
+    if (lock >= 0) release_album_lock(lock);
 }

@@ -34,3 +34,31 @@ void replace_abandon(FileReplacement *file);
 // file: a FIFO, a device or a directory counts as missing, and opening never
 // blocks. Without `through_links` a symbolic link counts as missing too.
 FILE *open_regular_file(const char *name, bool through_links);
+
+// What tells one version of a file from the next: its size, its times of
+// change and its place on the disk (a file replaced whole gets a new one).
+// All zero for a name that is not there.
+struct FileStamp {
+    unsigned long long device, inode;
+    long long size, modified_ns, changed_ns;
+    bool operator==(const FileStamp &) const = default;
+};
+FileStamp file_stamp(const char *name);
+
+// Taking turns: programs that change the same files lock them first, as
+// DOS's file sharing has them lock what they write. The lock belongs to one
+// file, stands for it and the files that change with it, and lives beside
+// it (the file itself is replaced whole). It is advisory: only programs that
+// take it wait for it.
+enum FileLockResult { FILE_LOCK_TAKEN, FILE_LOCK_BUSY, FILE_LOCK_FAILED };
+// Takes the lock of the file named, waiting up to 10 s while another
+// program holds it; TAKEN sets *handle, for unlock_file. BUSY and FAILED are
+// failures of the run; FAILED is reported on the console's error stream,
+// BUSY is left to the caller, who knows what the files are.
+FileLockResult lock_file(const char *name, int *handle);
+void unlock_file(int handle);
+// Removes the temporary files that replacing a file of the current
+// directory whose name matches pattern ('?' any one character, '*' any
+// run, as in DOS's file names) left behind when its writer was killed. Only
+// while those files' lock is held: another writer's file is no leftover.
+void remove_replacement_leftovers(const char *pattern);

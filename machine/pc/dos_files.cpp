@@ -1,15 +1,24 @@
 #include "machine/files.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/album_lock.h"
 #include "machine/console.h"
 #include "machine/core/boot.h"
+
+// A replacement's temporary file is ".NAME" and this, mkstemp's six
+// letters and digits in place of the X's.
+static const char TEMP_SUFFIX[] = ".XXXXXX";
 
 static void report_text(const FileReplacement *file, const char *what, const char *reason) {
     console_error("pixor: cannot %s %s: %s\n", what, file->name, reason);
@@ -100,8 +109,8 @@ bool replace_begin(FileReplacement *file, const char *name, const char *mode) {
     // within one file system.
     const char *slash = std::strrchr(name, '/');
     int directory_length = slash == nullptr ? 0 : int(slash - name + 1);
-    std::snprintf(file->temp_name, sizeof file->temp_name, "%.*s.%s.XXXXXX", directory_length, name,
-                  name + directory_length);
+    std::snprintf(file->temp_name, sizeof file->temp_name, "%.*s.%s%s", directory_length, name,
+                  name + directory_length, TEMP_SUFFIX);
     file->descriptor = mkstemp(file->temp_name);
     if (file->descriptor < 0) {
         report(file, "create", errno);
@@ -176,4 +185,50 @@ FILE *open_regular_file(const char *name, bool through_links) {
     FILE *file = fdopen(descriptor, "rb");
     if (file == nullptr) close(descriptor);
     return file;
+}
+
+FileStamp file_stamp(const char *name) {
+    struct stat info;
+    if (lstat(name, &info) != 0) return FileStamp{};
+    return FileStamp{info.st_dev, info.st_ino, info.st_size,
+                     info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec,
+                     info.st_ctim.tv_sec * 1'000'000'000LL + info.st_ctim.tv_nsec};
+}
+
+FileLockResult lock_file(const char *name, int *handle) {
+    int error = 0;
+    AlbumLockResult result = take_album_lock(name, ALBUM_LOCK_WAIT_MS, handle, &error);
+    if (result == ALBUM_LOCK_TAKEN) return FILE_LOCK_TAKEN;
+    machine_note_failure();
+    if (result == ALBUM_LOCK_BUSY) return FILE_LOCK_BUSY;
+    console_error("pixor: cannot lock %s: %s\n", name, std::strerror(error));
+    return FILE_LOCK_FAILED;
+}
+
+void unlock_file(int handle) {
+    release_album_lock(handle);
+}
+
+// The name of the file whose replacement left the temporary file, or "" when
+// it is none.
+static std::string replaced_name(const char *temp_name) {
+    size_t length = std::strlen(temp_name), suffix = sizeof TEMP_SUFFIX - 1;
+    if (temp_name[0] != '.' || length <= 1 + suffix || temp_name[length - suffix] != '.') return "";
+    for (size_t i = length - suffix + 1; i < length; ++i)
+        if (std::isalnum(static_cast<unsigned char>(temp_name[i])) == 0) return "";
+    return std::string(temp_name + 1, length - 1 - suffix);
+}
+
+void remove_replacement_leftovers(const char *pattern) {
+    DIR *directory = opendir(".");
+    if (directory == nullptr) return;
+    while (const dirent *entry = readdir(directory)) {
+        std::string name = replaced_name(entry->d_name);
+        struct stat info;
+        if (name.empty() || fnmatch(pattern, name.c_str(), 0) != 0 ||
+            lstat(entry->d_name, &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        unlink(entry->d_name);
+    }
+    closedir(directory);
 }

@@ -1,0 +1,18 @@
+// The album's lock: one program at a time changes an album. An advisory
+// lock (flock) on a hidden file beside the album's index, ".ALBUM.DAT.lock"
+// beside "ALBUM.DAT": a lock on the index itself would not survive the
+// rename that replaces it. Only programs that take the lock wait for it;
+// the system lets go of it when its holder ends, however it ends. The lock
+// file stays (removing it would let two writers lock two different files).
+#pragma once
+
+// How long a writer waits while another program changes the album.
+constexpr int ALBUM_LOCK_WAIT_MS = 10'000;
+
+enum AlbumLockResult { ALBUM_LOCK_TAKEN, ALBUM_LOCK_BUSY, ALBUM_LOCK_FAILED };
+
+// Takes the lock of the album whose index is index_path, waiting up to
+// wait_ms while another holds it. TAKEN sets *descriptor, for
+// release_album_lock; FAILED sets *error to the errno of what failed.
+AlbumLockResult take_album_lock(const char *index_path, int wait_ms, int *descriptor, int *error);
+void release_album_lock(int descriptor);
