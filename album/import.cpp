@@ -31,13 +31,8 @@ double darkness_of(const uint8_t *rgb) {
     return (255 - luminance(rgb)) / 85.0;
 }
 
-// The image's pixels as RGB over white paper: transparency shows the paper.
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
+} // namespace
 
-// Reads the PNG; false with the reason, which names the file.
 bool read_png(const std::string &path, Pixels *pixels, std::string *reason) {
     FILE *file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -101,6 +96,8 @@ bool read_png(const std::string &path, Pixels *pixels, std::string *reason) {
         }
     return true;
 }
+
+namespace {
 
 uint32_t colour_key(const uint8_t *rgb) {
     return uint32_t(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);

@@ -10,7 +10,6 @@
 #include "album/tool.h"
 #include "app/state.h"
 #include "common/album_lock.h"
-#include "machine/files.h"
 #include "store/album.h"
 
 namespace {
@@ -18,16 +17,8 @@ namespace {
 const char ALBUM_FILE[] = "ALBUM.DAT";
 // The new picture's file while the album still names the old one.
 const char STAGING_EXTENSION[] = ".NEW";
+// Staging files, for the leftovers of their replacement.
 const char STAGING_FILES[] = "GBPIC???.NEW";
-
-// The names SAVE gives the slot's file, and the staging one beside it.
-void slot_file_names(int slot, char *final_name, char *staging) {
-    AlbumEntry entry = album[slot];
-    set_album_entry(int16_t(slot), 0);
-    std::memcpy(final_name, album[slot].name, ALBUM_NAME_SIZE);
-    std::snprintf(staging, ALBUM_NAME_SIZE, "%.8s%s", final_name, STAGING_EXTENSION);
-    album[slot] = entry;
-}
 
 // True when the file name holds exactly the first picture_size bytes of
 // outdata (and perhaps the rest of the last tile after them).
@@ -113,8 +104,12 @@ bool is_directory(const std::string &path, std::string *reason) {
 bool store_picture(int slot, const Picture &picture, std::string *reason) {
     AlbumEntry before[ALBUM_SLOTS];
     std::memcpy(before, album, sizeof before);
+    // The names SAVE gives the slot's file, and the staging one beside it.
+    set_album_entry(int16_t(slot), 0);
     char final_name[ALBUM_NAME_SIZE], staging[ALBUM_NAME_SIZE];
-    slot_file_names(slot, final_name, staging);
+    std::memcpy(final_name, album[slot].name, ALBUM_NAME_SIZE);
+    std::snprintf(staging, sizeof staging, "%.8s%s", final_name, STAGING_EXTENSION);
+    album[slot] = before[slot];
 
     // An import stopped after the album named its file finishes first, so
     // that the staging file may be written again.
@@ -145,15 +140,8 @@ bool AlbumChange::begin(std::string *reason) {
     if (result == ALBUM_LOCK_FAILED)
         *reason = std::string("cannot lock ") + ALBUM_FILE + ": " + std::strerror(error);
     if (result != ALBUM_LOCK_TAKEN) return false;
-    remove_album_leftovers();
-    remove_replacement_leftovers(STAGING_FILES);
+    remove_album_leftovers(STAGING_FILES);
     refresh_album();
-    // A staging file the album does not name is a killed import's.
-    for (int slot = 0; slot < ALBUM_SLOTS; ++slot) {
-        char final_name[ALBUM_NAME_SIZE], staging[ALBUM_NAME_SIZE];
-        slot_file_names(slot, final_name, staging);
-        if (std::strncmp(album[slot].name, staging, ALBUM_NAME_SIZE) != 0) unlink(staging);
-    }
     return true;
 }
 

@@ -66,6 +66,15 @@ void picture_to_outdata(const Picture &picture);
 bool write_picture_png(const std::string &name, const Picture &picture, const Palette &palette,
                        int scale, const std::vector<PngText> &texts, std::string *reason);
 
+// An image's pixels as RGB over white paper: transparency shows the paper.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+// Reads a PNG of any colour type for import: 160 pixels wide, at most the
+// lines a slot holds. False with the reason, which names the file.
+bool read_png(const std::string &path, Pixels *pixels, std::string *reason);
+
 // The album of the current directory into album[]; a missing "ALBUM.DAT"
 // gives the blank album. False when it exists but cannot be read.
 bool read_album(std::string *reason);

@@ -58,7 +58,8 @@ enum FileLockResult { FILE_LOCK_TAKEN, FILE_LOCK_BUSY, FILE_LOCK_FAILED };
 FileLockResult lock_file(const char *name, int *handle);
 void unlock_file(int handle);
 // Removes the temporary files that replacing a file of the current
-// directory whose name matches pattern ('?' any one character, '*' any
-// run, as in DOS's file names) left behind when its writer was killed. Only
-// while those files' lock is held: another writer's file is no leftover.
-void remove_replacement_leftovers(const char *pattern);
+// directory whose name matches one of the patterns ('?' any one character,
+// '*' any run, as in DOS's file names; the list ends with a null pointer)
+// left behind when its writer was killed. Only while those files' lock is
+// held: another writer's file is no leftover.
+void remove_replacement_leftovers(const char *const *patterns);

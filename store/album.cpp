@@ -168,9 +168,9 @@ void refresh_album() {
     std::memcpy(album_known, on_disk, sizeof album_known);
 }
 
-void remove_album_leftovers() {
-    remove_replacement_leftovers(ALBUM_FILE);
-    remove_replacement_leftovers(PICTURE_FILES);
+void remove_album_leftovers(const char *other_files) {
+    const char *patterns[] = {ALBUM_FILE, PICTURE_FILES, other_files, nullptr};
+    remove_replacement_leftovers(patterns);
 }
 
 bool lock_album() {
@@ -179,7 +179,7 @@ bool lock_album() {
         console_error("pixor: cannot write %s: another program is writing this album\n",
                       ALBUM_FILE);
     if (result != FILE_LOCK_TAKEN) return false;
-    remove_album_leftovers();
+    remove_album_leftovers(nullptr);
     refresh_album();
     return true;
 }

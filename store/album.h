@@ -38,9 +38,10 @@ bool album_changed_on_disk();
 // from the file; the others keep what the table holds. A file that cannot
 // be read leaves the table as it is.
 void refresh_album();
-// Removes the hidden temporary files that a writer of "ALBUM.DAT" or of a
-// slot's picture file left when it was killed; only under the album's lock.
-void remove_album_leftovers();
+// Removes the hidden temporary files that a writer of "ALBUM.DAT", of a
+// slot's picture file or of a file matching other_files (a pattern, or
+// null) left when it was killed; only under the album's lock.
+void remove_album_leftovers(const char *other_files);
 // Begins a change: takes the album's lock (waiting up to 10 s while another
 // program changes the album), removes what a killed writer left and
 // refreshes the table. False, with the one line on the error stream and

@@ -216,13 +216,13 @@ TEST_F(AlbumLockTest, AWriterWaitsForTheLockAndGivesUpWithOneLine) {
     EXPECT_EQ(listed_slots().size(), 2u);
 }
 
-// Under the lock a writer removes what killed writers left: the hidden
-// temporary files of the album's files and staging files no entry names.
-// Other hidden files, an export's among them, stay.
+// Under the lock a writer removes the hidden temporary files that killed
+// writers of the album's files left (SAVE's own files' only). Other hidden
+// files, an export's among them, stay.
 TEST_F(AlbumLockTest, AWriterRemovesWhatKilledWritersLeft) {
     copy_background();
     const std::vector<std::string> leftovers = {".ALBUM.DAT.Ab12Cd", ".GBPIC003.DAT.x9Y8z7",
-                                                ".GBPIC007.NEW.qwerty", "GBPIC004.NEW"};
+                                                ".GBPIC007.NEW.qwerty"};
     const std::vector<std::string> kept = {".GBPIC003.BMP.abcdef", ".ALBUM.DAT.toolong7",
                                            ".ALBUM.DAT.lock", ".notes"};
     struct Case {

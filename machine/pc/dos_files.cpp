@@ -219,14 +219,21 @@ static std::string replaced_name(const char *temp_name) {
     return std::string(temp_name + 1, length - 1 - suffix);
 }
 
-void remove_replacement_leftovers(const char *pattern) {
+static bool matches_any(const char *const *patterns, const std::string &name) {
+    for (; *patterns != nullptr; ++patterns)
+        if (fnmatch(*patterns, name.c_str(), 0) == 0) return true;
+    return false;
+}
+
+void remove_replacement_leftovers(const char *const *patterns) {
+    // One pass over the directory: reading it is most of what this costs.
     DIR *directory = opendir(".");
     if (directory == nullptr) return;
     while (const dirent *entry = readdir(directory)) {
         std::string name = replaced_name(entry->d_name);
         struct stat info;
-        if (name.empty() || fnmatch(pattern, name.c_str(), 0) != 0 ||
-            lstat(entry->d_name, &info) != 0 || !S_ISREG(info.st_mode))
+        if (name.empty() || !matches_any(patterns, name) || lstat(entry->d_name, &info) != 0 ||
+            !S_ISREG(info.st_mode))
             continue;
         unlink(entry->d_name);
     }

@@ -1,0 +1,85 @@
+// What the album's lock adds to an import, against the PNG decode that every
+// import makes: the lock taken and let go with all it does under it (the
+// leftovers looked for, the index read again) on a full album of 40 slots,
+// and a 160 x 144 picture as pixor-album writes it decoded as import reads
+// it; beside them the import's writes under the lock (store_us: two picture
+// files and the index twice, each synced). Medians of every sample, in
+// microseconds, and the lock's over the decode's.
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "album/tool.h"
+#include "app/state.h"
+#include "store/album.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double median_us(std::vector<double> samples) {
+    std::nth_element(samples.begin(), samples.begin() + long(samples.size() / 2), samples.end());
+    return samples[samples.size() / 2];
+}
+
+double since_us(Clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+void lock_against_decode(benchmark::State &state) {
+    char directory[] = "/tmp/pixor-bench-XXXXXX";
+    if (mkdtemp(directory) == nullptr || chdir(directory) != 0 || !allocate_buffers()) {
+        state.SkipWithError("no directory to work in");
+        return;
+    }
+    Picture picture;
+    picture.lines = 144;
+    for (int i = 0; i < PICTURE_WIDTH * picture.lines; ++i)
+        picture.shades.push_back(uint8_t((i / 3 + i / PICTURE_WIDTH) % SHADES));
+    std::string reason;
+    bool ready = write_picture_png("in.png", picture, grey_palette(), 1, {}, &reason);
+    for (int slot = 0; slot < ALBUM_SLOTS && ready; ++slot) {
+        AlbumChange change;
+        ready = change.begin(&reason) && store_picture(slot, picture, &reason);
+    }
+    std::vector<double> lock, decode, store;
+    for (auto _ : state) {
+        if (!ready) break;
+        Clock::time_point start = Clock::now();
+        Pixels pixels;
+        ready = read_png("in.png", &pixels, &reason);
+        decode.push_back(since_us(start));
+        start = Clock::now();
+        double taking;
+        {
+            AlbumChange change;
+            ready = ready && change.begin(&reason);
+            taking = since_us(start);
+            Clock::time_point stored = Clock::now();
+            ready = ready && store_picture(int(lock.size()) % ALBUM_SLOTS, picture, &reason);
+            store.push_back(since_us(stored));
+            start = Clock::now();
+        }
+        lock.push_back(taking + since_us(start));
+    }
+    release_buffers();
+    std::system((std::string("rm -rf ") + directory).c_str());
+    if (!ready) {
+        state.SkipWithError(reason.c_str());
+        return;
+    }
+    state.counters["lock_us"] = median_us(lock);
+    state.counters["decode_us"] = median_us(decode);
+    state.counters["store_us"] = median_us(store);
+    state.counters["ratio"] = median_us(lock) / median_us(decode);
+}
+
+} // namespace
+
+BENCHMARK(lock_against_decode)->Iterations(500)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+BENCHMARK_MAIN();
