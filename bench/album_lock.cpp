@@ -1,14 +1,16 @@
-// What the album's lock adds to an import, against the PNG decode that every
-// import makes: the lock taken and let go with all it does under it (the
-// leftovers looked for, the index read again) on a full album of 40 slots,
-// and a 160 x 144 picture as pixor-album writes it decoded as import reads
-// it; beside them the import's writes under the lock (store_us: two picture
+// What the album's lock adds to an import, against the PNG decode that
+// every import makes: the lock taken and let go with all it does under it
+// (the leftovers looked for, the index read again) on a full album of 40
+// slots, and a 160 x 144 photo (8-bit RGB) decoded as import reads it.
+// Beside them, the import's writes under the lock (store_us: two picture
 // files and the index twice, each synced). Medians of every sample, in
 // microseconds, and the lock's over the decode's.
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <png.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -40,8 +42,17 @@ void lock_against_decode(benchmark::State &state) {
     picture.lines = 144;
     for (int i = 0; i < PICTURE_WIDTH * picture.lines; ++i)
         picture.shades.push_back(uint8_t((i / 3 + i / PICTURE_WIDTH) % SHADES));
-    std::string reason;
-    bool ready = write_picture_png("in.png", picture, grey_palette(), 1, {}, &reason);
+    // A photo to import: 8-bit RGB, every pixel its own colour.
+    std::vector<uint8_t> rgb(size_t(PICTURE_WIDTH) * size_t(picture.lines) * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 2654435761u >> 13);
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = PICTURE_WIDTH;
+    image.height = unsigned(picture.lines);
+    image.format = PNG_FORMAT_RGB;
+    std::string reason = "cannot write in.png";
+    bool ready = png_image_write_to_file(&image, "in.png", 0, rgb.data(), 0, nullptr) != 0;
     for (int slot = 0; slot < ALBUM_SLOTS && ready; ++slot) {
         AlbumChange change;
         ready = change.begin(&reason) && store_picture(slot, picture, &reason);
