@@ -134,13 +134,13 @@ bool store_picture(int slot, const Picture &picture, std::string *reason) {
 }
 
 bool AlbumChange::begin(std::string *reason) {
-    int error = 0;
-    AlbumLockResult result = take_album_lock(ALBUM_FILE, ALBUM_LOCK_WAIT_MS, &lock, &error);
-    if (result == ALBUM_LOCK_BUSY) *reason = "another program is writing this album";
-    if (result == ALBUM_LOCK_FAILED)
-        *reason = std::string("cannot lock ") + ALBUM_FILE + ": " + std::strerror(error);
-    if (result != ALBUM_LOCK_TAKEN) return false;
-    remove_album_leftovers(STAGING_FILES);
+    AlbumLockResult result = take_album_lock(ALBUM_FILE, ALBUM_LOCK_WAIT_MS, &lock);
+    if (result == ALBUM_LOCK_BUSY) {
+        *reason = "another program is writing this album";
+        return false;
+    }
+    // Without a lock another writer's temporary files may be in use.
+    if (result == ALBUM_LOCK_TAKEN) remove_album_leftovers(STAGING_FILES);
     refresh_album();
     return true;
 }

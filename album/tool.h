@@ -92,7 +92,8 @@ class AlbumChange {
     AlbumChange(const AlbumChange &) = delete;
     AlbumChange &operator=(const AlbumChange &) = delete;
     ~AlbumChange();
-    // False with the reason when the album's lock cannot be had.
+    // False with the reason while another program holds the album's lock;
+    // where no lock can be had at all, the change goes on without one.
     bool begin(std::string *reason);
 
   private:

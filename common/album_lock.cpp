@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -26,34 +25,25 @@ std::string lock_path(const char *index_path) {
 
 } // namespace
 
-AlbumLockResult take_album_lock(const char *index_path, int wait_ms, int *descriptor, int *error) {
+AlbumLockResult take_album_lock(const char *index_path, int wait_ms, int *descriptor) {
     // Read only is enough for flock, so that an album shared by several
     // users locks with one file. A FIFO or a link planted under the name
-    // is refused rather than followed or waited on.
+    // is neither followed nor waited on.
     int lock = open(lock_path(index_path).c_str(),
                     O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0666);
-    if (lock < 0) {
-        *error = errno;
-        return ALBUM_LOCK_FAILED;
-    }
+    if (lock < 0) return ALBUM_LOCK_UNAVAILABLE;
     struct stat info;
-    int failed = fstat(lock, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : EINVAL;
-    if (failed != 0) {
-        *error = failed;
+    if (fstat(lock, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(lock);
-        return ALBUM_LOCK_FAILED;
+        return ALBUM_LOCK_UNAVAILABLE;
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
     while (flock(lock, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) {
-            *error = errno;
+        bool busy = errno == EWOULDBLOCK;
+        if (!busy || std::chrono::steady_clock::now() >= deadline) {
             close(lock);
-            return ALBUM_LOCK_FAILED;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            close(lock);
-            return ALBUM_LOCK_BUSY;
+            return busy ? ALBUM_LOCK_BUSY : ALBUM_LOCK_UNAVAILABLE;
         }
         std::this_thread::sleep_for(RETRY_INTERVAL);
     }

@@ -50,11 +50,12 @@ FileStamp file_stamp(const char *name);
 // file, stands for it and the files that change with it, and lives beside
 // it (the file itself is replaced whole). It is advisory: only programs that
 // take it wait for it.
-enum FileLockResult { FILE_LOCK_TAKEN, FILE_LOCK_BUSY, FILE_LOCK_FAILED };
+enum FileLockResult { FILE_LOCK_TAKEN, FILE_LOCK_BUSY, FILE_LOCK_UNAVAILABLE };
 // Takes the lock of the file named, waiting up to 10 s while another
-// program holds it; TAKEN sets *handle, for unlock_file. BUSY and FAILED are
-// failures of the run; FAILED is reported on the console's error stream,
-// BUSY is left to the caller, who knows what the files are.
+// program holds it; TAKEN sets *handle, for unlock_file. BUSY is a failure
+// of the run, left to the caller to report (it knows what the files are).
+// UNAVAILABLE when the directory or its file system allows no lock: the
+// caller goes on without one, as a program that takes no lock does.
 FileLockResult lock_file(const char *name, int *handle);
 void unlock_file(int handle);
 // Removes the temporary files that replacing a file of the current

@@ -175,16 +175,18 @@ void remove_album_leftovers(const char *other_files) {
 
 bool lock_album() {
     FileLockResult result = lock_file(ALBUM_FILE, &album_lock_handle);
-    if (result == FILE_LOCK_BUSY)
+    if (result == FILE_LOCK_BUSY) {
         console_error("pixor: cannot write %s: another program is writing this album\n",
                       ALBUM_FILE);
-    if (result != FILE_LOCK_TAKEN) return false;
-    remove_album_leftovers(nullptr);
+        return false;
+    }
+    // Without a lock another writer's temporary files may be in use.
+    if (result == FILE_LOCK_TAKEN) remove_album_leftovers(nullptr);
     refresh_album();
     return true;
 }
 
 void unlock_album() {
-    unlock_file(album_lock_handle);
+    if (album_lock_handle >= 0) unlock_file(album_lock_handle);
     album_lock_handle = -1;
 }

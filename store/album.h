@@ -45,7 +45,8 @@ void remove_album_leftovers(const char *other_files);
 // Begins a change: takes the album's lock (waiting up to 10 s while another
 // program changes the album), removes what a killed writer left and
 // refreshes the table. False, with the one line on the error stream and
-// nothing changed, when the lock cannot be had.
+// nothing changed, while another program holds the lock. Where no lock can
+// be had at all (lock_file), the change goes on without one.
 bool lock_album();
 // Ends the change begun with lock_album.
 void unlock_album();

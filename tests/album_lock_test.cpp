@@ -1,6 +1,7 @@
 // Two programs on one album: writers that take turns and change only their
 // own entries, PIXOR showing what another program imported, a writer that
 // gives up on a lock held too long, and what killed writers left removed.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <thread>
@@ -187,8 +188,8 @@ TEST_F(AlbumLockTest, AWriterWaitsForTheLockAndGivesUpWithOneLine) {
     copy_background();
     ASSERT_EQ(run_album("import first.png 9").status, 0);
     auto before = directory_files();
-    int lock = -1, error = 0;
-    ASSERT_EQ(take_album_lock("ALBUM.DAT", 0, &lock, &error), ALBUM_LOCK_TAKEN);
+    int lock = -1;
+    ASSERT_EQ(take_album_lock("ALBUM.DAT", 0, &lock), ALBUM_LOCK_TAKEN);
     write_file("script.txt", bytes_of(slot_click(3) + SAVE + QUIT));
     std::string both = std::string(PIXOR_BINARY) +
                        " --headless --script script.txt >console.txt 2>errors.txt </dev/null & " +
@@ -248,6 +249,24 @@ TEST_F(AlbumLockTest, AWriterRemovesWhatKilledWritersLeft) {
         }
         for (const std::string &name : kept) EXPECT_TRUE(file_exists(name)) << name;
     }
+}
+
+// Where no lock can be had (here a directory stands under the lock file's
+// name), import and SAVE go on as before there was a lock, and leave the
+// hidden files alone: another writer may be using them.
+TEST_F(AlbumLockTest, WhereNoLockCanBeHadWritersGoOn) {
+    copy_background();
+    write_blank_album();
+    ASSERT_EQ(mkdir(".ALBUM.DAT.lock", 0755), 0);
+    write_file(".ALBUM.DAT.Ab12Cd", bytes_of("in use"));
+    AlbumRun import = run_album("import first.png 1");
+    EXPECT_EQ(import.status, 0) << import.errors;
+    ProgramRun save = run_program(slot_click(1) + slot_click(0) + SAVE + QUIT);
+    EXPECT_EQ(save.status, 0) << save.errors;
+    EXPECT_EQ(save.errors, "");
+    EXPECT_EQ(listed_slots().size(), 2u);
+    EXPECT_TRUE(read_file(slot_file(0)) == first_tiles());
+    EXPECT_TRUE(file_exists(".ALBUM.DAT.Ab12Cd"));
 }
 
 } // namespace

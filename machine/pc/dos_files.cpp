@@ -196,13 +196,11 @@ FileStamp file_stamp(const char *name) {
 }
 
 FileLockResult lock_file(const char *name, int *handle) {
-    int error = 0;
-    AlbumLockResult result = take_album_lock(name, ALBUM_LOCK_WAIT_MS, handle, &error);
-    if (result == ALBUM_LOCK_TAKEN) return FILE_LOCK_TAKEN;
-    machine_note_failure();
-    if (result == ALBUM_LOCK_BUSY) return FILE_LOCK_BUSY;
-    console_error("pixor: cannot lock %s: %s\n", name, std::strerror(error));
-    return FILE_LOCK_FAILED;
+    AlbumLockResult result = take_album_lock(name, ALBUM_LOCK_WAIT_MS, handle);
+    if (result == ALBUM_LOCK_BUSY) machine_note_failure();
+    return result == ALBUM_LOCK_TAKEN  ? FILE_LOCK_TAKEN
+           : result == ALBUM_LOCK_BUSY ? FILE_LOCK_BUSY
+                                       : FILE_LOCK_UNAVAILABLE;
 }
 
 void unlock_file(int handle) {
