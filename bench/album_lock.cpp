@@ -2,8 +2,9 @@
 // every import makes: the lock taken and let go with all it does under it
 // (the leftovers looked for, the index read again) on a full album of 40
 // slots, and a 160 x 144 photo (8-bit RGB) decoded as import reads it.
-// Beside them, the import's writes under the lock (store_us: two picture
-// files and the index twice, each synced). Medians of every sample, in
+// Beside them, the lock file's flock alone (flock_us) and the import's
+// writes under the lock (store_us: two picture files and the index twice,
+// each synced). Medians of every sample, in
 // microseconds, and the lock's over the decode's.
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 
 #include "album/tool.h"
 #include "app/state.h"
+#include "common/album_lock.h"
 #include "store/album.h"
 
 namespace {
@@ -57,13 +59,18 @@ void lock_against_decode(benchmark::State &state) {
         AlbumChange change;
         ready = change.begin(&reason) && store_picture(slot, picture, &reason);
     }
-    std::vector<double> lock, decode, store;
+    std::vector<double> lock, flock_only, decode, store;
     for (auto _ : state) {
         if (!ready) break;
         Clock::time_point start = Clock::now();
         Pixels pixels;
         ready = read_png("in.png", &pixels, &reason);
         decode.push_back(since_us(start));
+        start = Clock::now();
+        int descriptor = -1;
+        ready = ready && take_album_lock("ALBUM.DAT", 0, &descriptor) == ALBUM_LOCK_TAKEN;
+        if (ready) release_album_lock(descriptor);
+        flock_only.push_back(since_us(start));
         start = Clock::now();
         double taking;
         {
@@ -84,6 +91,7 @@ void lock_against_decode(benchmark::State &state) {
         return;
     }
     state.counters["lock_us"] = median_us(lock);
+    state.counters["flock_us"] = median_us(flock_only);
     state.counters["decode_us"] = median_us(decode);
     state.counters["store_us"] = median_us(store);
     state.counters["ratio"] = median_us(lock) / median_us(decode);
