@@ -82,8 +82,9 @@ std::string all_succeeded(int first, int last) {
     return lines;
 }
 
-// A shell loop of imports of png into slots first..last, each one's slot
-// and status a line of FILE-status.txt, its errors in FILE-errors.txt.
+// A shell loop, in the background, of imports of png into slots
+// first..last: each one's slot and status a line of loop-FIRST-status.txt,
+// its errors in loop-FIRST-errors.txt.
 std::string import_loop(const std::string &png, int first, int last) {
     std::string name = "loop-" + std::to_string(first);
     return "(for slot in $(seq " + std::to_string(first) + " " + std::to_string(last) + "); do " +
