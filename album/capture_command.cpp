@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "album/capture.h"
 #include "album/tool.h"
 #include "app/state.h"
-#include "machine/peers/printer.h"
+#include "common/capture.h"
+#include "common/printer_packet.h"
 
 namespace {
 
@@ -72,12 +72,6 @@ std::vector<Sheet> sheets_of(const CaptureSession &session, bool split) {
     for (Sheet &sheet : sheets)
         if (sheet.picture.lines != 0) kept.push_back(std::move(sheet));
     return kept;
-}
-
-std::string print_numbers(const std::vector<int> &prints) {
-    std::string text;
-    for (int print : prints) text += (text.empty() ? "" : " ") + std::to_string(print);
-    return text;
 }
 
 // The file name without its directory and last extension, and its directory.
@@ -168,7 +162,7 @@ int command_capture(const Arguments &arguments) {
                 return EXIT_FAILED;
             }
             std::printf("slot %d: %d lines, print %s\n", slot, sheets[n].picture.lines,
-                        print_numbers(sheets[n].prints).c_str());
+                        numbers_text(sheets[n].prints).c_str());
         }
         return EXIT_DONE;
     }
@@ -179,7 +173,7 @@ int command_capture(const Arguments &arguments) {
         std::string name = directory + base + "-" + std::to_string(n + 1) + ".png";
         std::string title =
             base + " " + std::to_string(n + 1) + " of " + std::to_string(sheets.size());
-        std::string prints = print_numbers(sheet.prints);
+        std::string prints = numbers_text(sheet.prints);
         std::vector<PngText> texts = {{"Title", title.c_str()},
                                       {"Source", path.c_str()},
                                       {"Prints", prints.c_str()},

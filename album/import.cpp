@@ -14,8 +14,6 @@ namespace {
 
 constexpr int MAX_LINES = OUTDATA_SIZE / TILE_ROW_BYTES * TILE_LINES;
 
-enum class Dither { refuse, none, ordered, diffusion };
-
 // Grey level 0-255 of a colour, by the luminance weights of television.
 int luminance(const uint8_t *rgb) {
     return (299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2] + 500) / 1000;
@@ -31,8 +29,13 @@ double darkness_of(const uint8_t *rgb) {
     return (255 - luminance(rgb)) / 85.0;
 }
 
-} // namespace
+// The image's pixels as RGB over white paper: transparency shows the paper.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
 
+// Reads the PNG; false with the reason, which names the file.
 bool read_png(const std::string &path, Pixels *pixels, std::string *reason) {
     FILE *file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -97,8 +100,6 @@ bool read_png(const std::string &path, Pixels *pixels, std::string *reason) {
     return true;
 }
 
-namespace {
-
 uint32_t colour_key(const uint8_t *rgb) {
     return uint32_t(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
 }
@@ -160,6 +161,26 @@ Picture to_shades(const Pixels &pixels, Dither dither, const Palette *palette) {
 
 } // namespace
 
+bool read_png_picture(const std::string &path, Dither dither, Picture *picture,
+                      std::string *reason) {
+    Pixels pixels;
+    if (!read_png(path, &pixels, reason)) return false;
+    std::set<uint32_t> colours, greys;
+    for (size_t i = 0; i < pixels.rgb.size(); i += 3) {
+        colours.insert(colour_key(&pixels.rgb[i]));
+        greys.insert(uint32_t(luminance(&pixels.rgb[i])));
+    }
+    std::vector<Palette> palettes = fixed_palettes();
+    const Palette *palette = palette_of(colours, palettes);
+    if (palette == nullptr && greys.size() > SHADES && dither == Dither::refuse) {
+        *reason = path + " has " + std::to_string(greys.size()) +
+                  " shades, a picture 4: say how with --dither none|nearest|ordered|diffusion";
+        return false;
+    }
+    *picture = to_shades(pixels, dither, palette);
+    return true;
+}
+
 int command_import(const Arguments &arguments) {
     if (arguments.words.size() != 2) {
         tool_error("import: FILE.png SLOT (see pixor-album --help)");
@@ -171,43 +192,18 @@ int command_import(const Arguments &arguments) {
         tool_error("import: '%s' is not a slot (0-39)", arguments.words[1].c_str());
         return EXIT_USAGE;
     }
-    Dither dither = Dither::refuse;
-    if (const std::string *text = arguments.option("dither")) {
-        if (*text == "none" || *text == "nearest")
-            dither = Dither::none;
-        else if (*text == "ordered")
-            dither = Dither::ordered;
-        else if (*text == "diffusion")
-            dither = Dither::diffusion;
-        else {
-            tool_error("import: --dither '%s': none, nearest, ordered or diffusion", text->c_str());
-            return EXIT_USAGE;
-        }
-    }
-    Pixels pixels;
+    Dither dither;
+    if (!dither_option("import", arguments, &dither)) return EXIT_USAGE;
+    Picture picture;
     std::string reason;
-    if (!read_png(path, &pixels, &reason)) {
+    if (!read_png_picture(path, dither, &picture, &reason)) {
         tool_error("import: %s", reason.c_str());
-        return EXIT_FAILED;
-    }
-    std::set<uint32_t> colours, greys;
-    for (size_t i = 0; i < pixels.rgb.size(); i += 3) {
-        colours.insert(colour_key(&pixels.rgb[i]));
-        greys.insert(uint32_t(luminance(&pixels.rgb[i])));
-    }
-    std::vector<Palette> palettes = fixed_palettes();
-    const Palette *palette = palette_of(colours, palettes);
-    if (palette == nullptr && greys.size() > SHADES && dither == Dither::refuse) {
-        tool_error("import: %s has %zu shades, a picture 4: say how with --dither "
-                   "none|nearest|ordered|diffusion",
-                   path.c_str(), greys.size());
         return EXIT_FAILED;
     }
     if (!read_album(&reason)) {
         tool_error("import: %s", reason.c_str());
         return EXIT_FAILED;
     }
-    Picture picture = to_shades(pixels, dither, palette);
     if (picture.lines % TILE_LINES != 0)
         std::printf("import: %d lines, filled with paper to %d (whole tile rows)\n", picture.lines,
                     (picture.lines + TILE_LINES - 1) / TILE_LINES * TILE_LINES);

@@ -33,6 +33,26 @@ Commands:
                             print's palette byte; P colours those four shades
       --to-album FIRST      into album slots FIRST, FIRST+1, ... instead of PNGs
       --out DIR             where the PNGs go (default beside FILE)
+  gif SLOT...|all           an animated GIF, a frame a slot in the order given, as
+                            tall as the tallest picture; an empty slot is skipped
+      --out FILE            the GIF file (needed)
+      --delay MS            each frame's time, 0-655350 ms in 10 ms steps
+                            (default 500)
+      --loop N              times it plays again after the first, 0-65535; 0
+                            (default) for ever
+      --palette P, --scale N  as for png
+  sheet [SLOT...|all]       a contact sheet: the pictures (default all) in a grid,
+                            each over its slot number, as an indexed PNG
+      --out FILE            the PNG file (needed)
+      --columns N           pictures a row, 1-40 (default 8)
+      --palette P, --scale N  as for png
+  rgb RED GREEN BLUE        a colour picture from three shots of one scene through
+                            red, green and blue filters: three slots, or PNG files
+                            as import reads them, of one size; an 8-bit RGB PNG
+      --out FILE            the PNG file (needed)
+      --levels L0,L1,L2,L3  each shade's level in its channel, 0-255 (default
+                            255,170,85,0: the paper full, the darkest none)
+      --dither MODE         for PNGs of more than four shades, as for import
 
 Palettes: %s,
 or four colours #RRGGBB,#RRGGBB,#RRGGBB,#RRGGBB, lightest first.
@@ -43,7 +63,7 @@ Exit status: 0 done, 1 an operation failed, 2 bad usage.
 struct Command {
     const char *name;
     int (*run)(const Arguments &);
-    const char *options_with_value[4];
+    const char *options_with_value[5];
     const char *flags[2];
 };
 
@@ -52,6 +72,9 @@ const Command COMMANDS[] = {
     {"png", command_png, {"palette", "scale", "out"}, {}},
     {"import", command_import, {"dither"}, {}},
     {"capture", command_capture, {"palette", "to-album", "out"}, {"split"}},
+    {"gif", command_gif, {"out", "delay", "loop", "palette", "scale"}, {}},
+    {"sheet", command_sheet, {"out", "columns", "palette", "scale"}, {}},
+    {"rgb", command_rgb, {"out", "levels", "dither"}, {}},
 };
 
 bool listed(const char *const *names, int count, const std::string &name) {
@@ -101,7 +124,7 @@ int main(int argc, char **argv) {
                 arguments.options.emplace_back(name, "");
                 continue;
             }
-            if (!listed(command->options_with_value, 4, name)) {
+            if (!listed(command->options_with_value, 5, name)) {
                 tool_error("%s: unknown option '%s' (see pixor-album --help)", command->name,
                            word.c_str());
                 return EXIT_USAGE;

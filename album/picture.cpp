@@ -35,15 +35,19 @@ void picture_to_outdata(const Picture &picture) {
     picture_size = int16_t(tile_rows * TILE_ROW_BYTES);
 }
 
+void enlarge_line(const Picture &picture, int y, int scale, uint8_t *line) {
+    const uint8_t *shades = picture.shades.data() + size_t(y) * size_t(picture.width);
+    for (int x = 0; x < picture.width * scale; ++x) line[x] = shades[x / scale];
+}
+
 bool write_picture_png(const std::string &name, const Picture &picture, const Palette &palette,
                        int scale, const std::vector<PngText> &texts, std::string *reason) {
-    int width = PICTURE_WIDTH * scale;
+    int width = picture.width * scale;
     std::vector<uint8_t> wide(size_t(picture.lines) * size_t(width));
     std::vector<const uint8_t *> rows;
     for (int y = 0; y < picture.lines; ++y) {
         uint8_t *row = wide.data() + size_t(y) * size_t(width);
-        for (int x = 0; x < width; ++x)
-            row[x] = picture.shades[size_t(y * PICTURE_WIDTH + x / scale)];
+        enlarge_line(picture, y, scale, row);
         for (int k = 0; k < scale; ++k) rows.push_back(row);
     }
     PngImage image;

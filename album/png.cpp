@@ -9,53 +9,25 @@
 
 namespace {
 
-constexpr int MAX_SCALE = 16;
-
-// Reads the slot's file into outdata, as much as the entry's size says (at
-// most what outdata holds); returns the bytes read, -1 when it cannot open.
-long read_slot_file(const char *name, unsigned size) {
-    FILE *file = std::fopen(name, "rb");
-    if (file == nullptr) return -1;
-    size_t got = std::fread(outdata, 1, std::min<unsigned>(size, OUTDATA_SIZE), file);
-    std::fclose(file);
-    return long(got);
-}
-
 // Writes one slot; false when it could not.
 bool export_slot(int slot, const Palette &palette, int scale, const std::string &out) {
-    const AlbumEntry &entry = album[slot];
-    char file[ALBUM_NAME_SIZE + 1] = {};
-    std::snprintf(file, sizeof file, "%.*s", ALBUM_NAME_SIZE, entry.name);
-    long got = file[0] != '\0' ? read_slot_file(file, entry.size) : -1;
-    if (got < 0) {
-        tool_error("png: slot %d: cannot read %s: %s", slot, file[0] ? file : "(no file name)",
-                   file[0] ? std::strerror(errno) : "the album names no file");
-        return false;
-    }
-    bool whole = unsigned(got) >= std::min<unsigned>(entry.size, OUTDATA_SIZE);
-    int lines = whole_lines(unsigned(got));
-    if (!whole)
-        tool_error("png: slot %d: %s holds %ld of its %u bytes: %d lines written", slot, file, got,
-                   unsigned(entry.size), lines);
-    else if (lines != whole_lines(entry.size) || entry.size % TILE_ROW_BYTES != 0)
-        tool_error("png: slot %d: the last %u bytes are not a whole tile row: %d lines written",
-                   slot, unsigned(entry.size % TILE_ROW_BYTES), lines);
-    if (lines == 0) {
-        tool_error("png: slot %d: less than one tile row, nothing written", slot);
-        return false;
-    }
+    Picture picture;
+    bool whole;
+    if (!read_slot_picture("png", slot, &picture, &whole)) return false;
     char name[EXPORT_NAME_SIZE];
     export_file_name(name, int16_t(slot), ".png");
     std::string path = out.empty() ? name : out + "/" + name;
     std::string title = "PIXOR album slot " + std::to_string(slot);
     std::string number = std::to_string(slot);
+    char file[ALBUM_NAME_SIZE + 1] = {};
+    std::snprintf(file, sizeof file, "%.*s", ALBUM_NAME_SIZE, album[slot].name);
     std::vector<PngText> texts = {{"Title", title.c_str()},
                                   {"Slot", number.c_str()},
                                   {"Source", file},
                                   {"Palette", palette.name.c_str()},
                                   {"Software", "pixor-album"}};
     std::string reason;
-    if (!write_picture_png(path, picture_from_outdata(lines), palette, scale, texts, &reason)) {
+    if (!write_picture_png(path, picture, palette, scale, texts, &reason)) {
         tool_error("png: slot %d: %s", slot, reason.c_str());
         return false;
     }
@@ -66,38 +38,13 @@ bool export_slot(int slot, const Palette &palette, int scale, const std::string 
 
 int command_png(const Arguments &arguments) {
     std::vector<int> slots;
-    bool all = false;
-    for (const std::string &word : arguments.words) {
-        int slot;
-        if (word == "all")
-            all = true;
-        else if (parse_slot(word, &slot))
-            slots.push_back(slot);
-        else {
-            tool_error("png: '%s' is not a slot (0-39) or all", word.c_str());
-            return EXIT_USAGE;
-        }
-    }
-    if (slots.empty() && !all) {
-        tool_error("png: which slots? SLOT... or all (see pixor-album --help)");
-        return EXIT_USAGE;
-    }
-    int scale = 1;
-    if (const std::string *text = arguments.option("scale")) {
-        scale = std::atoi(text->c_str());
-        if (text->find_first_not_of("0123456789") != std::string::npos || scale < 1 ||
-            scale > MAX_SCALE) {
-            tool_error("png: --scale '%s': a whole number from 1 to %d", text->c_str(), MAX_SCALE);
-            return EXIT_USAGE;
-        }
-    }
-    Palette palette = grey_palette();
+    bool all;
+    if (!parse_slots("png", arguments.words, true, &slots, &all)) return EXIT_USAGE;
+    int scale, status = EXIT_USAGE;
+    if (!scale_option("png", arguments, &scale)) return EXIT_USAGE;
+    Palette palette;
+    if (!palette_option("png", arguments, &palette, &status)) return status;
     std::string reason;
-    if (const std::string *text = arguments.option("palette"))
-        if (!find_palette(*text, &palette, &reason)) {
-            tool_error("png: %s", reason.c_str());
-            return *text == "screen" ? EXIT_FAILED : EXIT_USAGE;
-        }
     std::string out;
     if (const std::string *text = arguments.option("out")) {
         out = *text;
@@ -106,17 +53,9 @@ int command_png(const Arguments &arguments) {
             return EXIT_FAILED;
         }
     }
-    if (!read_existing_album(&reason)) {
-        tool_error("png: %s", reason.c_str());
-        return EXIT_FAILED;
-    }
-    if (all) {
-        slots.clear();
-        for (int slot = 0; slot < ALBUM_SLOTS; ++slot)
-            if (album[slot].size != 0) slots.push_back(slot);
-        if (slots.empty()) std::printf("png: the album holds no pictures\n");
-    }
-    int status = EXIT_DONE;
+    if (!read_album_slots("png", all, &slots)) return EXIT_FAILED;
+    if (all && slots.empty()) std::printf("png: the album holds no pictures\n");
+    status = EXIT_DONE;
     for (int slot : slots) {
         if (album[slot].size == 0) {
             std::printf("png: slot %d is empty, skipped\n", slot);

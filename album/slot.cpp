@@ -1,5 +1,6 @@
 // The album's slots: reading the album, and a new picture for a slot that
 // survives a kill at any moment.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "album/tool.h"
 #include "app/state.h"
 #include "common/album_lock.h"
+#include "export/region.h"
 #include "store/album.h"
 
 namespace {
@@ -19,6 +21,16 @@ const char ALBUM_FILE[] = "ALBUM.DAT";
 const char STAGING_EXTENSION[] = ".NEW";
 // Staging files, for the leftovers of their replacement.
 const char STAGING_FILES[] = "GBPIC???.NEW";
+
+// Reads the slot's file into outdata, as much as the entry's size says (at
+// most what outdata holds); returns the bytes read, -1 when it cannot open.
+long read_slot_file(const char *name, unsigned size) {
+    FILE *file = std::fopen(name, "rb");
+    if (file == nullptr) return -1;
+    size_t got = std::fread(outdata, 1, std::min<unsigned>(size, OUTDATA_SIZE), file);
+    std::fclose(file);
+    return long(got);
+}
 
 // True when the file name holds exactly the first picture_size bytes of
 // outdata (and perhaps the rest of the last tile after them).
@@ -130,6 +142,33 @@ bool store_picture(int slot, const Picture &picture, std::string *reason) {
         return false;
     }
     unlink(staging);
+    return true;
+}
+
+bool read_slot_picture(const char *command, int slot, Picture *picture, bool *whole) {
+    const AlbumEntry &entry = album[slot];
+    char file[ALBUM_NAME_SIZE + 1] = {};
+    std::snprintf(file, sizeof file, "%.*s", ALBUM_NAME_SIZE, entry.name);
+    long got = file[0] != '\0' ? read_slot_file(file, entry.size) : -1;
+    if (got < 0) {
+        tool_error("%s: slot %d: cannot read %s: %s", command, slot,
+                   file[0] ? file : "(no file name)",
+                   file[0] ? std::strerror(errno) : "the album names no file");
+        return false;
+    }
+    *whole = unsigned(got) >= std::min<unsigned>(entry.size, OUTDATA_SIZE);
+    int lines = whole_lines(unsigned(got));
+    if (!*whole)
+        tool_error("%s: slot %d: %s holds %ld of its %u bytes: %d lines used", command, slot, file,
+                   got, unsigned(entry.size), lines);
+    else if (lines != whole_lines(entry.size) || entry.size % TILE_ROW_BYTES != 0)
+        tool_error("%s: slot %d: the last %u bytes are not a whole tile row: %d lines used",
+                   command, slot, unsigned(entry.size % TILE_ROW_BYTES), lines);
+    if (lines == 0) {
+        tool_error("%s: slot %d: less than one tile row, skipped", command, slot);
+        return false;
+    }
+    *picture = picture_from_outdata(lines);
     return true;
 }
 

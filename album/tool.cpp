@@ -1,8 +1,19 @@
 // The messages and arguments of the commands (album/tool.h).
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 #include "album/tool.h"
+#include "app/state.h"
+
+namespace {
+
+constexpr int MAX_SCALE = 16;
+
+} // namespace
 
 void tool_error(const char *format, ...) {
     std::fputs("pixor-album: ", stderr);
@@ -13,9 +24,133 @@ void tool_error(const char *format, ...) {
     std::fputc('\n', stderr);
 }
 
+std::string numbers_text(const std::vector<int> &numbers) {
+    std::string text;
+    for (int number : numbers) text += (text.empty() ? "" : " ") + std::to_string(number);
+    return text;
+}
+
 const std::string *Arguments::option(const char *name) const {
     const std::string *found = nullptr;
     for (const auto &[key, value] : options)
         if (key == name) found = &value; // the last one counts
     return found;
+}
+
+bool parse_slots(const char *command, const std::vector<std::string> &words, bool needed,
+                 std::vector<int> *slots, bool *all) {
+    *all = words.empty() && !needed;
+    if (words.empty() && needed) {
+        tool_error("%s: which slots? SLOT... or all (see pixor-album --help)", command);
+        return false;
+    }
+    for (const std::string &word : words) {
+        int slot;
+        if (word == "all")
+            *all = true;
+        else if (parse_slot(word, &slot))
+            slots->push_back(slot);
+        else {
+            tool_error("%s: '%s' is not a slot (0-39) or all", command, word.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<int> slots_with_pictures() {
+    std::vector<int> slots;
+    for (int slot = 0; slot < ALBUM_SLOTS; ++slot)
+        if (album[slot].size != 0) slots.push_back(slot);
+    return slots;
+}
+
+bool read_album_slots(const char *command, bool all, std::vector<int> *slots) {
+    std::string reason;
+    if (!read_existing_album(&reason)) {
+        tool_error("%s: %s", command, reason.c_str());
+        return false;
+    }
+    if (all) *slots = slots_with_pictures();
+    return true;
+}
+
+bool number_option(const char *command, const Arguments &arguments, const char *name, long lowest,
+                   long highest, long *value) {
+    const std::string *text = arguments.option(name);
+    if (text == nullptr) return true;
+    if (!text->empty() && text->size() <= 9 &&
+        text->find_first_not_of("0123456789") == std::string::npos) {
+        long number = std::atol(text->c_str());
+        if (number >= lowest && number <= highest) {
+            *value = number;
+            return true;
+        }
+    }
+    tool_error("%s: --%s '%s': a whole number from %ld to %ld", command, name, text->c_str(),
+               lowest, highest);
+    return false;
+}
+
+bool scale_option(const char *command, const Arguments &arguments, int *scale) {
+    long value = 1;
+    bool ok = number_option(command, arguments, "scale", 1, MAX_SCALE, &value);
+    *scale = int(value);
+    return ok;
+}
+
+bool palette_option(const char *command, const Arguments &arguments, Palette *palette,
+                    int *status) {
+    *palette = grey_palette();
+    const std::string *text = arguments.option("palette");
+    std::string reason;
+    if (text == nullptr || find_palette(*text, palette, &reason)) return true;
+    tool_error("%s: %s", command, reason.c_str());
+    *status = *text == "screen" ? EXIT_FAILED : EXIT_USAGE;
+    return false;
+}
+
+bool dither_option(const char *command, const Arguments &arguments, Dither *dither) {
+    *dither = Dither::refuse;
+    const std::string *text = arguments.option("dither");
+    if (text == nullptr) return true;
+    if (*text == "none" || *text == "nearest")
+        *dither = Dither::none;
+    else if (*text == "ordered")
+        *dither = Dither::ordered;
+    else if (*text == "diffusion")
+        *dither = Dither::diffusion;
+    else {
+        tool_error("%s: --dither '%s': none, nearest, ordered or diffusion", command,
+                   text->c_str());
+        return false;
+    }
+    return true;
+}
+
+bool output_file_option(const char *command, const Arguments &arguments, std::string *path,
+                        int *status) {
+    const std::string *text = arguments.option("out");
+    *status = EXIT_USAGE;
+    if (text == nullptr || text->empty()) {
+        tool_error("%s: where to? --out FILE (see pixor-album --help)", command);
+        return false;
+    }
+    *status = EXIT_FAILED;
+    *path = *text;
+    size_t slash = path->rfind('/');
+    std::string directory = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : path->substr(0, slash);
+    std::string reason;
+    if (!is_directory(directory, &reason))
+        tool_error("%s: cannot write %s: %s", command, path->c_str(), reason.c_str());
+    else if (is_directory(*path, &reason))
+        tool_error("%s: cannot write %s: a directory", command, path->c_str());
+    else if (access(directory.c_str(), W_OK) != 0 ||
+             (access(path->c_str(), F_OK) == 0 && access(path->c_str(), W_OK) != 0))
+        tool_error("%s: cannot write %s: %s", command, path->c_str(), std::strerror(errno));
+    else
+        return true;
+    return false;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/host/png_file.h"
+#include "common/png_file.h"
 
 // Exit statuses.
 constexpr int EXIT_DONE = 0;
@@ -18,6 +18,9 @@ constexpr int PICTURE_WIDTH = 160;
 constexpr int SHADES = 4;
 // Pixel lines in a tile row.
 constexpr int TILE_LINES = 8;
+
+// The numbers in decimal, a space between them.
+std::string numbers_text(const std::vector<int> &numbers);
 
 // "pixor-album: " and the message, a line on the error stream.
 void tool_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -47,11 +50,13 @@ const Palette &grey_palette();
 // background's), for recognising a picture this tool wrote.
 std::vector<Palette> fixed_palettes();
 
-// A picture as the paper or the view shows it: PICTURE_WIDTH shades a line,
-// 0 the lightest to 3 the darkest, line by line.
+// A picture as the paper or the view shows it: width shades a line (an
+// album picture's PICTURE_WIDTH, a contact sheet's more), 0 the lightest to
+// 3 the darkest, line by line.
 struct Picture {
     int lines = 0;
     std::vector<uint8_t> shades;
+    int width = PICTURE_WIDTH;
 };
 // The pixel lines of a picture of size bytes that lie in whole tile rows
 // (of the 32000 bytes PIXOR reads at most).
@@ -61,19 +66,13 @@ Picture picture_from_outdata(int lines);
 // The picture as tiles at the start of outdata (whole tile rows: lines
 // past its end are shade 0), and picture_size set to its tile rows' bytes.
 void picture_to_outdata(const Picture &picture);
+// Line y of the picture enlarged scale times, nearest neighbour: width x
+// scale shades into line.
+void enlarge_line(const Picture &picture, int y, int scale, uint8_t *line);
 // Nearest-neighbour enlarged by scale and written as an indexed PNG of
 // depth 2 with the palette's colours; false with the reason.
 bool write_picture_png(const std::string &name, const Picture &picture, const Palette &palette,
                        int scale, const std::vector<PngText> &texts, std::string *reason);
-
-// An image's pixels as RGB over white paper: transparency shows the paper.
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
-// Reads a PNG of any colour type for import: 160 pixels wide, at most the
-// lines a slot holds. False with the reason, which names the file.
-bool read_png(const std::string &path, Pixels *pixels, std::string *reason);
 
 // The album of the current directory into album[]; a missing "ALBUM.DAT"
 // gives the blank album. False when it exists but cannot be read.
@@ -107,7 +106,48 @@ bool store_picture(int slot, const Picture &picture, std::string *reason);
 // A slot number 0-39 from text; false when it is not one.
 bool parse_slot(const std::string &text, int *slot);
 
+// How import brings more than four shades down to four; refuse: not at all.
+enum class Dither { refuse, none, ordered, diffusion };
+// --dither MODE; Dither::refuse without it.
+bool dither_option(const char *command, const Arguments &arguments, Dither *dither);
+// A PNG as import reads it: 160 pixels wide, up to a slot's lines, each
+// pixel to one of the four shades (lines as in the file). False with the
+// reason, which names the file.
+bool read_png_picture(const std::string &path, Dither dither, Picture *picture,
+                      std::string *reason);
+
+// What the commands on several slots share. Each says its own failure, a
+// line after "COMMAND: ", and returns false.
+// The slot numbers of words, in their order; *all when "all" is among them,
+// or when there are none and slots are not needed.
+bool parse_slots(const char *command, const std::vector<std::string> &words, bool needed,
+                 std::vector<int> *slots, bool *all);
+// The slots of album[] that hold a picture, in order.
+std::vector<int> slots_with_pictures();
+// The album read (a missing one fails) and, with all, *slots those of
+// slots_with_pictures().
+bool read_album_slots(const char *command, bool all, std::vector<int> *slots);
+// --NAME N, a whole number from lowest to highest; *value unchanged without it.
+bool number_option(const char *command, const Arguments &arguments, const char *name, long lowest,
+                   long highest, long *value);
+// --scale N, 1 to 16; 1 without it.
+bool scale_option(const char *command, const Arguments &arguments, int *scale);
+// --palette P; grey without it. *status: the exit status of its failure.
+bool palette_option(const char *command, const Arguments &arguments, Palette *palette, int *status);
+// --out FILE, which is needed: a name in a directory that exists, not a
+// directory itself. *status: the exit status of its failure.
+bool output_file_option(const char *command, const Arguments &arguments, std::string *path,
+                        int *status);
+// The picture of an album slot that holds one, from its file: its whole
+// tile rows. A file shorter than the album says gives its whole tile rows
+// with a line, and *whole false; a last partial tile row is left out with a
+// line. False when the file cannot be read or holds no whole tile row.
+bool read_slot_picture(const char *command, int slot, Picture *picture, bool *whole);
+
 int command_list(const Arguments &arguments);
 int command_png(const Arguments &arguments);
 int command_import(const Arguments &arguments);
 int command_capture(const Arguments &arguments);
+int command_gif(const Arguments &arguments);
+int command_sheet(const Arguments &arguments);
+int command_rgb(const Arguments &arguments);

@@ -1,10 +1,10 @@
 // What the album's lock adds to an import, against the PNG decode that
 // every import makes: the lock taken and let go with all it does under it
 // (the leftovers looked for, the index read again) on a full album of 40
-// slots, and a 160 x 144 photo (8-bit RGB) decoded as import reads it.
-// Beside them, the lock file's flock alone (flock_us) and the import's
-// writes under the lock (store_us: two picture files and the index twice,
-// each synced). Medians of every sample, in
+// slots, and a 160 x 144 photo (8-bit RGB) read as import reads it, each
+// pixel to its nearest shade. Beside them, the lock file's flock alone
+// (flock_us) and the import's writes under the lock (store_us: two picture
+// files and the index twice, each synced). Medians of every sample, in
 // microseconds, and the lock's over the decode's.
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -63,8 +63,8 @@ void lock_against_decode(benchmark::State &state) {
     for (auto _ : state) {
         if (!ready) break;
         Clock::time_point start = Clock::now();
-        Pixels pixels;
-        ready = read_png("in.png", &pixels, &reason);
+        Picture shades;
+        ready = read_png_picture("in.png", Dither::none, &shades, &reason);
         decode.push_back(since_us(start));
         start = Clock::now();
         int descriptor = -1;

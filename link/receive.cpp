@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "app/state.h"
+#include "common/run_length.h"
 #include "link/handlers.h"
-#include "link/run_length.h"
 #include "link/status.h"
 #include "machine/console.h"
 #include "machine/interrupts.h"

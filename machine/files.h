@@ -1,24 +1,10 @@
-// Replacing a file whole: the new contents go to a temporary file in the
-// same directory, which replaces the old file only once it is complete and
-// on disk. A crash, a kill or a full disk leaves the old file or the new
-// one, never a mix.
-//
-// Only a regular file is replaced, and it keeps its mode; one the user made
-// read-only is not replaced at all, as DOS would refuse to write it. A FIFO
-// or a character device (a terminal, /dev/stdout) is written into as it is.
-// Any other kind of file is refused.
+// Replacing a file whole, as common/file_replacement.h does it; here a
+// failure is also told on the console's error stream and counted as the
+// run's failure. And the lock by which programs take turns at writing.
 #pragma once
 
-#include <cstdio>
-
-struct FileReplacement {
-    FILE *stream;
-    char name[1024];
-    char temp_name[1040];
-    int descriptor; // what the stream writes to
-    int error;      // the first failed write's errno, 0 while all went well
-    bool in_place;  // a FIFO or device, written directly
-};
+#include "common/album_lock.h"
+#include "common/file_replacement.h"
 
 // Opens the temporary file with fopen's mode ("w+b", "w"), beside the file
 // named (a path may lead to another directory). Returns false, with the
@@ -30,27 +16,16 @@ bool replace_commit(FileReplacement *file);
 // Closes and removes the temporary file; the old file stays.
 void replace_abandon(FileReplacement *file);
 
-// Opens an existing file for reading in binary mode, only if it is a regular
-// file: a FIFO, a device or a directory counts as missing, and opening never
-// blocks. Without `through_links` a symbolic link counts as missing too.
-FILE *open_regular_file(const char *name, bool through_links);
-
-// What tells one version of a file from the next: its size, its times of
-// change and its place on the disk (a file replaced whole gets a new one).
-// All zero for a name that is not there.
-struct FileStamp {
-    unsigned long long device, inode;
-    long long size, modified_ns, changed_ns;
-    bool operator==(const FileStamp &) const = default;
-};
-FileStamp file_stamp(const char *name);
-
 // Taking turns: programs that change the same files lock them first, as
 // DOS's file sharing has them lock what they write. The lock belongs to one
 // file, stands for it and the files that change with it, and lives beside
 // it (the file itself is replaced whole). It is advisory: only programs that
 // take it wait for it.
-enum FileLockResult { FILE_LOCK_TAKEN, FILE_LOCK_BUSY, FILE_LOCK_UNAVAILABLE };
+enum FileLockResult {
+    FILE_LOCK_TAKEN = ALBUM_LOCK_TAKEN,
+    FILE_LOCK_BUSY = ALBUM_LOCK_BUSY,
+    FILE_LOCK_UNAVAILABLE = ALBUM_LOCK_UNAVAILABLE
+};
 // Takes the lock of the file named, waiting up to 10 s while another
 // program holds it; TAKEN sets *handle, for unlock_file. BUSY is a failure
 // of the run, left to the caller to report (it knows what the files are).
@@ -58,9 +33,3 @@ enum FileLockResult { FILE_LOCK_TAKEN, FILE_LOCK_BUSY, FILE_LOCK_UNAVAILABLE };
 // caller goes on without one, as a program that takes no lock does.
 FileLockResult lock_file(const char *name, int *handle);
 void unlock_file(int handle);
-// Removes the temporary files that replacing a file of the current
-// directory whose name matches one of the patterns ('?' any one character,
-// '*' any run, as in DOS's file names; the list ends with a null pointer)
-// left behind when its writer was killed. Only while those files' lock is
-// held: another writer's file is no leftover.
-void remove_replacement_leftovers(const char *const *patterns);

@@ -170,7 +170,7 @@ void refresh_album() {
 
 void remove_album_leftovers(const char *other_files) {
     const char *patterns[] = {ALBUM_FILE, PICTURE_FILES, other_files, nullptr};
-    remove_replacement_leftovers(patterns);
+    file_replace_remove_leftovers(patterns);
 }
 
 bool lock_album() {

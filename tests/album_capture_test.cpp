@@ -246,6 +246,13 @@ TEST_F(AlbumCaptureTest, DataOutOfAReceptionGivesBackThePicture) {
 TEST_F(AlbumCaptureTest, RefusesWithOneLine) {
     write_file("nothing.txt", bytes_of("// 0 : INQY\n88 33 0F 00 00 00 0F 00 81 00\n"));
     std::string camera = CAPTURES + "game-boy-camera.txt";
+    // Outputs that cannot be written, whoever runs the tests: a read-only
+    // file and a directory in the picture's place.
+    mkdir("locked", 0755);
+    write_file("locked/game-boy-camera-1.png", bytes_of("old"));
+    chmod("locked/game-boy-camera-1.png", 0444);
+    mkdir("taken", 0755);
+    mkdir("taken/game-boy-camera-1.png", 0755);
     struct Case {
         std::string arguments;
         int status;
@@ -261,6 +268,10 @@ TEST_F(AlbumCaptureTest, RefusesWithOneLine) {
          "capture: --to-album stores shades: no --palette or --out with it"},
         {"capture " + camera + " --out nowhere", 1, "capture: --out nowhere: No such file"},
         {"capture " + camera + " --scale 2", 2, "capture: unknown option '--scale'"},
+        {"capture " + camera + " --out locked", 1,
+         "capture: cannot write locked/game-boy-camera-1.png: the file is read-only"},
+        {"capture " + camera + " --out taken", 1,
+         "capture: cannot write taken/game-boy-camera-1.png: Is a directory"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -271,6 +282,7 @@ TEST_F(AlbumCaptureTest, RefusesWithOneLine) {
         EXPECT_FALSE(file_exists("ALBUM.DAT"));
         EXPECT_FALSE(file_exists("game-boy-camera-1.png"));
     }
+    EXPECT_EQ(text_of(read_file("locked/game-boy-camera-1.png")), "old");
 }
 
 } // namespace

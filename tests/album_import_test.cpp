@@ -60,7 +60,7 @@ TEST_F(AlbumImportTest, ImportThenPngGivesTheSamePixels) {
     ASSERT_EQ(rename("GBPIC000.png", "green.png"), 0);
     EXPECT_EQ(run_album("import green.png 20").status, 0);
     EXPECT_EQ(exported(20), picture);
-    std::vector<uint8_t> part(picture.begin(), picture.begin() + 150 * 160);
+    std::vector<uint8_t> part = tile_pixels(numbered_picture(19), 150);
     make_png("part", "L", part, 150);
     AlbumRun run = run_album("import part.png 21");
     EXPECT_EQ(run.status, 0) << run.errors;

@@ -129,11 +129,7 @@ TEST_F(AlbumPngTest, ListAndAllShowTheAlbumAsItIs) {
 TEST_F(AlbumPngTest, RefusesWithOneLine) {
     save_slot(2, numbered_picture(18), 5760);
     ASSERT_EQ(mkdir("empty", 0777), 0);
-    struct Case {
-        const char *arguments;
-        int status;
-        const char *says;
-    } cases[] = {
+    const Refusal refusals[] = {
         {"", 2, "no command given"},
         {"frob", 2, "unknown command 'frob'"},
         {"png", 2, "png: which slots?"},
@@ -155,14 +151,9 @@ TEST_F(AlbumPngTest, RefusesWithOneLine) {
         {"-C empty list", 1, "list: no album here"},
         {"list 3", 2, "list: takes no arguments"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.arguments);
-        AlbumRun run = run_album(c.arguments);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(line_count(run.errors), 1) << run.errors;
-        EXPECT_EQ(run.errors.rfind("pixor-album: ", 0), 0u) << run.errors;
-        EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
-        EXPECT_FALSE(file_exists("GBPIC002.png"));
+    for (const Refusal &refusal : refusals) {
+        expect_refusal(refusal);
+        EXPECT_FALSE(file_exists("GBPIC002.png")) << refusal.arguments;
     }
 }
 
@@ -177,8 +168,10 @@ TEST_F(AlbumPngTest, WorksInTheDirectoryOfMinusC) {
     EXPECT_TRUE(file_exists("album/GBPIC004.png"));
     AlbumRun help = run_album("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char *word : {"list", "png SLOT", "import FILE.png SLOT", "capture FILE", "-C DIR",
-                             "--dither", "--split", "--to-album", "dmg", "pocket", "screen"})
+    for (const char *word : {"list", "png SLOT", "import FILE.png SLOT", "capture FILE",
+                             "gif SLOT...|all", "sheet [SLOT...|all]", "rgb RED GREEN BLUE",
+                             "-C DIR", "--dither", "--split", "--to-album", "--delay MS",
+                             "--loop N", "--columns N", "--levels", "dmg", "pocket", "screen"})
         EXPECT_NE(help.output.find(word), std::string::npos) << word;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <map>
@@ -77,23 +78,43 @@ inline void make_png(const std::string &name, const std::string &mode,
         << output;
 }
 
-// Every file of the directory but the runs' own output, with its bytes.
+inline int line_count(const std::string &text) {
+    int lines = 0;
+    for (char c : text) lines += c == '\n';
+    return lines;
+}
+
+// Every file of the directory but the runs' own output, with its bytes (a
+// directory's name with none).
 inline std::map<std::string, std::vector<uint8_t>> directory_files() {
     std::map<std::string, std::vector<uint8_t>> files;
     DIR *directory = opendir(".");
     while (dirent *entry = readdir(directory)) {
         std::string name = entry->d_name;
+        struct stat info;
+        bool is_directory = stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
         if (name != "." && name != ".." && name.rfind("album-", 0) != 0)
-            files[name] = read_file(name);
+            files[name] = is_directory ? std::vector<uint8_t>() : read_file(name);
     }
     closedir(directory);
     return files;
 }
 
-inline int line_count(const std::string &text) {
-    int lines = 0;
-    for (char c : text) lines += c == '\n';
-    return lines;
+// A refusal: the arguments, the exit status and what its one line says.
+struct Refusal {
+    const char *arguments;
+    int status;
+    const char *says;
+};
+
+// Runs the refusal and checks its one line, in the usual form.
+inline void expect_refusal(const Refusal &refusal) {
+    SCOPED_TRACE(refusal.arguments);
+    AlbumRun run = run_album(refusal.arguments);
+    EXPECT_EQ(run.status, refusal.status);
+    EXPECT_EQ(line_count(run.errors), 1) << run.errors;
+    EXPECT_EQ(run.errors.rfind("pixor-album: ", 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find(refusal.says), std::string::npos) << run.errors;
 }
 
 // A PNG as Pillow reads it, with its header's bit depth and colour type.

@@ -1,6 +1,6 @@
 // The PNG writer of the machine's host side: every kind it writes, read back
 // by Pillow, and failures that keep the old file.
-#include "machine/host/png_file.h"
+#include "common/png_file.h"
 
 #include "tests/album_support.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/run.h"
 #include "app/state.h"
-#include "link/run_length.h"
+#include "common/run_length.h"
 #include "machine/core/machine.h"
 #include "machine/peers/gameboy.h"
 #include "tests/link_test_support.h"

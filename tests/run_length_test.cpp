@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "link/run_length.h"
+#include "common/run_length.h"
 
 namespace {
 

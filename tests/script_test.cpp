@@ -11,7 +11,7 @@
 #include "machine/io.h"
 #include "machine/keyboard.h"
 #include "machine/mouse_driver.h"
-#include "machine/pc/font.h"
+#include "common/font.h"
 #include "machine/peers/gameboy.h"
 #include "machine/peers/link_peer.h"
 #include "machine/power.h"

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "machine/console.h"
-#include "machine/pc/font.h"
+#include "common/font.h"
 #include "machine/pc/scanout.h"
 #include "machine/pc/vga.h"
 #include "machine/video.h"

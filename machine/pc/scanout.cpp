@@ -4,10 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#include "common/font.h"
+#include "common/png_file.h"
 #include "machine/console.h"
 #include "machine/core/boot.h"
-#include "machine/host/png_file.h"
-#include "machine/pc/font.h"
 #include "machine/pc/mouse_hardware.h"
 #include "machine/pc/scanout.h"
 #include "machine/pc/vga.h"
@@ -70,15 +70,14 @@ void render_text(const Scanout &scanout, Frame *frame) {
     frame->pixels.assign(size_t(frame->width * frame->height), TEXT_BACKGROUND);
     for (int row = 0; row < TEXT_ROWS; ++row)
         for (int column = 0; column < TEXT_COLUMNS; ++column) {
-            const uint8_t *glyph = font_glyph(scanout.text[row][column]);
+            uint8_t character = scanout.text[row][column];
             // Each glyph row is shown twice: 8 rows fill the 16-row cell.
             for (int y = 0; y < TEXT_CELL_HEIGHT; ++y) {
                 uint32_t *pixel =
                     frame->pixels.data() +
                     size_t((row * TEXT_CELL_HEIGHT + y) * frame->width + column * TEXT_CELL_WIDTH);
-                uint8_t bits = glyph[y / 2];
-                for (int x = 1; x <= 5; ++x)
-                    if (bits & (0x10 >> (x - 1))) pixel[x] = TEXT_FOREGROUND;
+                for (int x = 0; x < TEXT_CELL_WIDTH; ++x)
+                    if (font_cell_lit(character, x, y / 2)) pixel[x] = TEXT_FOREGROUND;
             }
         }
 }

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "machine/pc/font.h"
+#include "common/font.h"
 #include "machine/pc/scanout.h"
 #include "machine/pc/vga.h"
 
@@ -72,11 +72,10 @@ void clear_text() {
 }
 
 void draw_graphics_cell(int row, int column, uint8_t character) {
-    const uint8_t *glyph = font_glyph(character);
-    for (int y = 0; y < 8; ++y) {
-        uint8_t *pixel = segment_a000 + (row * 8 + y) * VIDEO_WIDTH + column * 8;
-        for (int x = 0; x < 8; ++x)
-            pixel[x] = (x >= 1 && x <= 5 && (glyph[y] & (0x10 >> (x - 1)))) ? TELETYPE_COLOUR : 0;
+    for (int y = 0; y < FONT_CELL; ++y) {
+        uint8_t *pixel = segment_a000 + (row * FONT_CELL + y) * VIDEO_WIDTH + column * FONT_CELL;
+        for (int x = 0; x < FONT_CELL; ++x)
+            pixel[x] = font_cell_lit(character, x, y) ? TELETYPE_COLOUR : 0;
     }
 }
 

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/png_file.h"
+#include "common/printer_job.h"
 #include "machine/console.h"
-#include "machine/host/png_file.h"
+#include "machine/core/boot.h"
 #include "machine/parallel_port.h"
 
 namespace {
@@ -45,33 +47,9 @@ uint64_t skipped = 0;
 uint64_t bytes_received = 0;
 uint64_t packet_number = 0;
 bool packet_kept = false;
-std::vector<uint8_t> job;
-bool job_full = false;
+PrinterJob job{JOB_LIMIT, {}, false};
 std::vector<PrinterPacket> packets;
 std::vector<PrinterSheet> sheets;
-
-void add_to_job(uint8_t byte) {
-    if (job.size() < JOB_LIMIT)
-        job.push_back(byte);
-    else
-        job_full = true;
-}
-
-// Run-length coding of the data field: a byte c below 0x80 is followed by
-// c + 1 bytes as they are; from 0x80 on, by one byte repeated c - 0x80 + 2
-// times.
-void add_compressed(const std::vector<uint8_t> &field) {
-    size_t i = 0;
-    while (i < field.size()) {
-        uint8_t control = field[i++];
-        if (control < 0x80) {
-            for (int n = 0; n <= control && i < field.size(); ++n) add_to_job(field[i++]);
-        } else if (i < field.size()) {
-            uint8_t byte = field[i++];
-            for (int n = 0; n < control - 0x80 + 2; ++n) add_to_job(byte);
-        }
-    }
-}
 
 std::string sheet_file_name(int number) {
     std::string name = output_name;
@@ -108,30 +86,32 @@ bool write_sheet(const PrinterSheet &sheet, const std::string &name) {
     std::string reason;
     if (write_png_file(name.c_str(), image, &reason)) return true;
     console_error("pixor: printer: %s\n", reason.c_str());
+    machine_note_failure();
     return false;
 }
 
-void print_job(uint8_t sheet_count, uint8_t margins, uint8_t palette, uint8_t exposure) {
+void print_job(PacketOutcome *print) {
     PrinterSheet sheet;
-    sheet.tiles = job;
-    sheet.sheets = sheet_count;
-    sheet.margins = margins;
-    sheet.palette = palette;
-    sheet.exposure = exposure;
-    sheet.top_lines = (margins >> 4) * MARGIN_LINES;
-    sheet.bottom_lines = (margins & 0x0F) * MARGIN_LINES;
-    sheet.picture_lines = int((job.size() + TILE_ROW_BYTES - 1) / TILE_ROW_BYTES) * 8;
+    sheet.tiles = std::move(print->print_tiles);
+    sheet.sheets = print->sheets;
+    sheet.margins = print->margins;
+    sheet.palette = print->palette;
+    sheet.exposure = print->exposure;
+    const std::vector<uint8_t> &tiles = sheet.tiles;
+    sheet.top_lines = (sheet.margins >> 4) * MARGIN_LINES;
+    sheet.bottom_lines = (sheet.margins & 0x0F) * MARGIN_LINES;
+    sheet.picture_lines = int((tiles.size() + TILE_ROW_BYTES - 1) / TILE_ROW_BYTES) * 8;
     int lines = sheet.top_lines + sheet.picture_lines + sheet.bottom_lines;
     sheet.shades.assign(size_t(lines) * PRINTER_WIDTH, 0);
     for (int y = 0; y < sheet.picture_lines; ++y)
         for (int x = 0; x < PRINTER_WIDTH; ++x) {
             size_t at = size_t((y / 8) * TILE_ROW_BYTES + (x / 8) * 16 + (y % 8) * 2);
-            uint8_t low = at < job.size() ? job[at] : 0;
-            uint8_t high = at + 1 < job.size() ? job[at + 1] : 0;
+            uint8_t low = at < tiles.size() ? tiles[at] : 0;
+            uint8_t high = at + 1 < tiles.size() ? tiles[at + 1] : 0;
             int bit = 7 - x % 8;
             int colour = ((low >> bit) & 1) | ((high >> bit) & 1) << 1;
             sheet.shades[size_t(sheet.top_lines + y) * PRINTER_WIDTH + size_t(x)] =
-                uint8_t((palette >> (2 * colour)) & 3);
+                uint8_t((sheet.palette >> (2 * colour)) & 3);
         }
     int number = ++prints;
     if (!output_name.empty()) {
@@ -155,28 +135,16 @@ uint8_t carry_out() {
                       static_cast<unsigned long long>(packet_number), unsigned(command),
                       unsigned(length), unsigned(checksum), unsigned(sum));
         status |= STATUS_CHECKSUM_ERROR;
-    } else if (command == 0x01 || command == 0x08) {
-        job.clear();
-        job_full = false;
-    } else if (command == 0x04) {
-        if (header[1] & 1)
-            add_compressed(data);
-        else
-            for (uint8_t byte : data) add_to_job(byte);
-    } else if (command == 0x02) {
-        if (length >= 4) {
-            print_job(data[0], data[1], data[2], data[3]);
-            job.clear();
-            job_full = false;
+    } else {
+        PacketOutcome outcome = printer_job_take(&job, command, header[1], data.data(), length);
+        if (outcome.printed) {
+            print_job(&outcome);
             status |= STATUS_PRINTING;
-        } else {
-            status |= STATUS_PACKET_ERROR;
         }
-    } else if (command != 0x0F) {
-        status |= STATUS_PACKET_ERROR;
+        if (outcome.print_too_short || outcome.unknown_command) status |= STATUS_PACKET_ERROR;
     }
-    if (!job.empty()) status |= STATUS_UNPRINTED;
-    if (job_full) status |= STATUS_FULL;
+    if (!job.tiles.empty()) status |= STATUS_UNPRINTED;
+    if (job.full) status |= STATUS_FULL;
     return status;
 }
 
@@ -184,13 +152,13 @@ void take_byte(uint8_t byte) {
     ++bytes_received;
     switch (phase) {
     case Phase::sync_first:
-        if (byte == 0x88)
+        if (byte == PACKET_SYNC_FIRST)
             phase = Phase::sync_second;
         else
             ++skipped;
         break;
     case Phase::sync_second:
-        if (byte == 0x33) {
+        if (byte == PACKET_SYNC_SECOND) {
             if (skipped != 0)
                 console_error("pixor: printer: %llu bytes before packet %llu were not part "
                               "of a packet\n",
@@ -204,8 +172,8 @@ void take_byte(uint8_t byte) {
             data.clear();
         } else {
             // A repeated 0x88 may still be the start of the sync pair.
-            skipped += byte == 0x88 ? 1 : 2;
-            if (byte != 0x88) phase = Phase::sync_first;
+            skipped += byte == PACKET_SYNC_FIRST ? 1 : 2;
+            if (byte != PACKET_SYNC_FIRST) phase = Phase::sync_first;
         }
         break;
     case Phase::header:
@@ -262,8 +230,8 @@ void printer_reset(const std::string &output) {
     bytes_received = 0;
     packet_number = 0;
     packet_kept = false;
-    job.clear();
-    job_full = false;
+    job.tiles.clear();
+    job.full = false;
     data.clear();
     packets.clear();
     sheets.clear();

@@ -8,19 +8,13 @@
 // edge it puts the next bit of its answer on pin 12, so that the sender
 // reads it at the rising edge that follows.
 //
-// Packets: 0x88 0x33, command, compression flag, 16-bit length (low byte
-// first), data, checksum (the 16-bit sum of command to last data byte, low
-// byte first), then two bytes during which the printer answers 0x81 and its
-// status. Bytes before a sync pair are skipped. Status bits answered:
+// Packets as common/printer_packet.h lays them out; after the checksum it
+// answers 0x81 and its status. Status bits answered:
 //   0x01 the packet's checksum is wrong (its command is not carried out)
 //   0x02 printing: the packet started a print
 //   0x04 the job memory is full (JOB_LIMIT bytes; more data is dropped)
 //   0x08 tile data received and not yet printed
 //   0x10 unknown command, or a print packet without its 4 data bytes
-// Commands: 0x01 initialise (forgets the job), 0x04 data (tiles, run-length
-// decoded when the flag is 1; length 0 ends the picture), 0x0F status,
-// 0x08 break (forgets the job), 0x02 print: sheets, margins (high nibble
-// top, low nibble bottom), palette, exposure.
 //
 // A print renders the job's tiles, 20 to a tile row, as a sheet 160 pixels
 // wide: the top margin, the picture (every tile row received), the bottom
@@ -37,10 +31,10 @@
 #include <string>
 #include <vector>
 
+#include "common/printer_packet.h"
 #include "machine/peers/link_peer.h"
 
 constexpr int PRINTER_WIDTH = 160;
-constexpr int MARGIN_LINES = 16;
 constexpr size_t JOB_LIMIT = 65536;
 
 // A packet as the printer took it.

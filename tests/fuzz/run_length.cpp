@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "link/run_length.h"
+#include "common/run_length.h"
 
 namespace {
 

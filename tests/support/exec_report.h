@@ -1,4 +1,4 @@
-// What tests/helpers/exec_gameboy.py reports: the bytes it sent over
+// What tests/support/exec_gameboy.py reports: the bytes it sent over
 // `--link exec:` and the answer level after every pulse.
 #pragma once
 

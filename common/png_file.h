@@ -1,6 +1,7 @@
 // Writing a PNG file: grey or RGB at 8 bits, or colour indices into a
 // palette at 1, 2, 4 or 8 bits, with optional text chunks. The file is
-// replaced whole (machine/files.h): on any failure the old file stays.
+// replaced whole (common/file_replacement.h): on any failure the old file
+// stays.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,7 @@ struct PngImage {
     int text_count = 0;
 };
 
-// Writes image to the file name. Returns false, with the reason in *reason,
-// when the image is not one of the kinds above or the file cannot be
-// written; a file that cannot be created or replaced is also reported on the
-// console's error stream by the file replacement.
+// Writes image to the file name. Returns false, with the reason in *reason
+// ("cannot write NAME: ..."), when the image is not one of the kinds above
+// or the file cannot be written. Nothing is printed.
 bool write_png_file(const char *name, const PngImage &image, std::string *reason);

@@ -3,7 +3,7 @@
 // pixels, "#" lit; rows 0-6 hold capitals and digits, row 7 descenders.
 #include <cstring>
 
-#include "machine/pc/font.h"
+#include "common/font.h"
 
 namespace {
 
@@ -133,4 +133,8 @@ const uint8_t *font_glyph(uint8_t character) {
     static const Font font;
     if (character < 32 || character > 126) return BOX;
     return font.rows[character - 32];
+}
+
+bool font_cell_lit(uint8_t character, int x, int y) {
+    return x >= 1 && x <= 5 && (font_glyph(character)[y] & (0x10 >> (x - 1))) != 0;
 }

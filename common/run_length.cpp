@@ -1,4 +1,4 @@
-#include "link/run_length.h"
+#include "common/run_length.h"
 
 int run_length_feed(RunLengthDecoder *decoder, uint8_t byte, uint8_t *value) {
     if (decoder->repeat_next) {

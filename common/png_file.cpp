@@ -1,11 +1,11 @@
-#include "machine/host/png_file.h"
+#include "common/png_file.h"
 
 #include <csetjmp>
 #include <cstdio>
 #include <png.h>
 #include <vector>
 
-#include "machine/files.h"
+#include "common/file_replacement.h"
 
 namespace {
 
@@ -84,18 +84,18 @@ bool write_png_file(const char *name, const PngImage &image, std::string *reason
         texts[i].text = const_cast<char *>(image.texts[i].text);
     }
     FileReplacement file;
-    if (!replace_begin(&file, name, "wb")) {
-        *reason = std::string("cannot create ") + name;
+    if (!file_replace_begin(&file, name, "wb")) {
+        *reason = file.failure;
         return false;
     }
     char png_reason[REASON_SIZE] = "";
     if (!encode(file.stream, image, palette.data(), texts.data(), png_reason)) {
-        replace_abandon(&file);
+        file_replace_abandon(&file);
         *reason = std::string("cannot write ") + name + ": PNG: " + png_reason;
         return false;
     }
-    if (!replace_commit(&file)) {
-        *reason = std::string("cannot write ") + name;
+    if (!file_replace_commit(&file)) {
+        *reason = file.failure;
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,3 +33,22 @@ struct CaptureSession {
 constexpr size_t CAPTURE_JOB_LIMIT = 32000;
 
 CaptureSession read_capture(const std::string &text);
+
+// The same a line at a time, as lines come from a device. Of a capture of
+// hex packets, a print is in session() once its print packet's line is
+// read; a link dump is read at finish().
+class CaptureReader {
+  public:
+    CaptureReader();
+    ~CaptureReader();
+    // A line without its "\n" (a "\r" before it is dropped).
+    void read_line(std::string line);
+    const CaptureSession &session() const;
+    // The end of the text: a link dump is read, a job never printed told;
+    // the reader starts afresh.
+    CaptureSession finish();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state;
+};

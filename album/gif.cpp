@@ -1,0 +1,139 @@
+// pixor-album gif: slots as the frames of an animated GIF.
+#include <algorithm>
+#include <cstdio>
+#include <gif_lib.h>
+
+#include "album/tool.h"
+#include "app/state.h"
+#include "common/file_replacement.h"
+
+namespace {
+
+constexpr long DEFAULT_DELAY_MS = 500;
+// A frame's delay is a 16-bit count of GIF's 10 ms units.
+constexpr long MAX_DELAY_MS = 65535L * 10;
+constexpr long MAX_LOOP = 65535;
+
+int write_to_stream(GifFileType *gif, const GifByteType *bytes, int count) {
+    FILE *stream = static_cast<FILE *>(gif->UserData);
+    return int(std::fwrite(bytes, 1, size_t(count), stream));
+}
+
+// The loop count, as the application extension that animations carry.
+bool put_loop(GifFileType *gif, long loop) {
+    const GifByteType name[] = "NETSCAPE2.0";
+    const GifByteType count[3] = {1, GifByteType(loop & 0xFF), GifByteType(loop >> 8)};
+    return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+           EGifPutExtensionBlock(gif, 11, name) == GIF_OK &&
+           EGifPutExtensionBlock(gif, 3, count) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
+}
+
+// One frame of width x height: the picture at the top, paper below it.
+bool put_frame(GifFileType *gif, const Picture &picture, int scale, int height, int delay) {
+    GraphicsControlBlock control = {DISPOSE_DO_NOT, false, delay, NO_TRANSPARENT_COLOR};
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    int width = picture.width * scale;
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) != GIF_OK ||
+        EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) != GIF_OK)
+        return false;
+    std::vector<GifPixelType> line(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        if (y / scale < picture.lines)
+            enlarge_line(picture, y / scale, scale, line.data());
+        else
+            std::fill(line.begin(), line.end(), 0);
+        if (EGifPutLine(gif, line.data(), width) != GIF_OK) return false;
+    }
+    return true;
+}
+
+// The animation into the open stream, frames of the given lines; false
+// with giflib's reason.
+bool encode(FILE *stream, const std::vector<Picture> &frames, int lines, const Palette &palette,
+            int scale, int delay, long loop, std::string *reason) {
+    int error = 0;
+    GifFileType *gif = EGifOpen(stream, write_to_stream, &error);
+    if (gif == nullptr) {
+        *reason = GifErrorString(error);
+        return false;
+    }
+    GifColorType colours[SHADES];
+    for (int shade = 0; shade < SHADES; ++shade)
+        colours[shade] = {palette.colours[shade][0], palette.colours[shade][1],
+                          palette.colours[shade][2]};
+    ColorMapObject *map = GifMakeMapObject(SHADES, colours);
+    EGifSetGifVersion(gif, true);
+    bool ok = map != nullptr &&
+              EGifPutScreenDesc(gif, PICTURE_WIDTH * scale, lines * scale, 2, 0, map) == GIF_OK &&
+              put_loop(gif, loop);
+    for (size_t n = 0; ok && n < frames.size(); ++n)
+        ok = put_frame(gif, frames[n], scale, lines * scale, delay);
+    if (!ok) *reason = GifErrorString(gif->Error);
+    GifFreeMapObject(map);
+    if (EGifCloseFile(gif, &error) != GIF_OK && ok) {
+        *reason = GifErrorString(error);
+        ok = false;
+    }
+    return ok;
+}
+
+} // namespace
+
+int command_gif(const Arguments &arguments) {
+    std::vector<int> slots;
+    bool all;
+    if (!parse_slots("gif", arguments.words, true, &slots, &all)) return EXIT_USAGE;
+    int scale, status = EXIT_USAGE;
+    long delay_ms = DEFAULT_DELAY_MS, loop = 0;
+    Palette palette;
+    std::string path;
+    if (!scale_option("gif", arguments, &scale) ||
+        !number_option("gif", arguments, "delay", 0, MAX_DELAY_MS, &delay_ms) ||
+        !number_option("gif", arguments, "loop", 0, MAX_LOOP, &loop) ||
+        !palette_option("gif", arguments, &palette, &status) ||
+        !output_file_option("gif", arguments, &path, &status))
+        return status;
+    if (!read_album_slots("gif", all, &slots)) return EXIT_FAILED;
+
+    status = EXIT_DONE;
+    std::vector<Picture> frames;
+    for (int slot : slots) {
+        if (album[slot].size == 0) {
+            std::printf("gif: slot %d is empty, skipped\n", slot);
+            continue;
+        }
+        Picture picture;
+        bool whole;
+        if (!read_slot_picture("gif", slot, &picture, &whole) || !whole) status = EXIT_FAILED;
+        if (picture.lines != 0) frames.push_back(std::move(picture));
+    }
+    if (frames.empty()) {
+        tool_error("gif: no pictures in %s, nothing written",
+                   all ? "the album" : "the slots given");
+        return EXIT_FAILED;
+    }
+
+    int lines = 0;
+    for (const Picture &frame : frames) lines = std::max(lines, frame.lines);
+    // GIF counts delays in 10 ms units.
+    int delay = int((delay_ms + 5) / 10);
+    std::string reason;
+    FileReplacement file;
+    if (!file_replace_begin(&file, path.c_str(), "wb")) {
+        tool_error("gif: %s", file.failure);
+        return EXIT_FAILED;
+    }
+    if (!encode(file.stream, frames, lines, palette, scale, delay, loop, &reason)) {
+        file_replace_abandon(&file);
+        tool_error("gif: cannot write %s: GIF: %s", path.c_str(), reason.c_str());
+        return EXIT_FAILED;
+    }
+    if (!file_replace_commit(&file)) {
+        tool_error("gif: %s", file.failure);
+        return EXIT_FAILED;
+    }
+    std::printf("%s: %zu frames, %d x %d\n", path.c_str(), frames.size(), PICTURE_WIDTH * scale,
+                lines * scale);
+    return status;
+}

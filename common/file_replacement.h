@@ -1,0 +1,58 @@
+// Replacing a file whole: the new contents go to a temporary file in the
+// same directory, which replaces the old file only once it is complete and
+// on disk. A crash, a kill or a full disk leaves the old file or the new
+// one, never a mix.
+//
+// Only a regular file is replaced, and it keeps its mode; one the user made
+// read-only is not replaced at all, as DOS would refuse to write it. A FIFO
+// or a character device (a terminal, /dev/stdout) is written into as it is.
+// Any other kind of file is refused.
+//
+// Nothing is printed here: a failure leaves its line in `failure`, for the
+// caller to tell the user with its own program's name.
+#pragma once
+
+#include <cstdio>
+
+struct FileReplacement {
+    FILE *stream;
+    char name[1024];
+    char temp_name[1040];
+    int descriptor; // what the stream writes to
+    int error;      // the first failed write's errno, 0 while all went well
+    bool in_place;  // a FIFO or device, written directly
+    // "cannot write NAME: reason" (or "cannot create ..."), once a step failed.
+    char failure[1200];
+};
+
+// Opens the temporary file with fopen's mode ("w+b", "w"), beside the file
+// named (a path may lead to another directory). False, with the failure,
+// when it cannot.
+bool file_replace_begin(FileReplacement *file, const char *name, const char *mode);
+// Flushes, syncs and renames over the old file. On any error the old file
+// stays, the temporary one is removed and the failure set.
+bool file_replace_commit(FileReplacement *file);
+// Closes and removes the temporary file; the old file stays.
+void file_replace_abandon(FileReplacement *file);
+
+// Opens an existing file for reading in binary mode, only if it is a regular
+// file: a FIFO, a device or a directory counts as missing, and opening never
+// blocks. Without `through_links` a symbolic link counts as missing too.
+FILE *open_regular_file(const char *name, bool through_links);
+
+// Removes the temporary files that replacing a file of the current
+// directory whose name matches one of the patterns ('?' any one character,
+// '*' any run; the list ends with a null pointer) left behind when its
+// writer was killed. Only while no other program may be replacing those
+// files (under their lock): another writer's file is no leftover.
+void file_replace_remove_leftovers(const char *const *patterns);
+
+// What tells one version of a file from the next: its size, its times of
+// change and its place on the disk (a file replaced whole gets a new one).
+// All zero for a name that is not there.
+struct FileStamp {
+    unsigned long long device, inode;
+    long long size, modified_ns, changed_ns;
+    bool operator==(const FileStamp &) const = default;
+};
+FileStamp file_stamp(const char *name);
