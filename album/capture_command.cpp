@@ -154,7 +154,8 @@ int command_capture(const Arguments &arguments) {
                     n + 1, sheets[n].picture.lines);
                 return EXIT_FAILED;
             }
-        if (!read_album(&reason)) {
+        AlbumChange change;
+        if (!read_album(&reason) || !change.begin(&reason)) {
             tool_error("capture: %s", reason.c_str());
             return EXIT_FAILED;
         }

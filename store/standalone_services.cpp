@@ -44,3 +44,11 @@ bool replace_commit(FileReplacement *file) {
 void replace_abandon(FileReplacement *file) {
     file_replace_abandon(file);
 }
+
+FileLockResult lock_file(const char *name, int *handle) {
+    return FileLockResult(take_album_lock(name, ALBUM_LOCK_WAIT_MS, handle));
+}
+
+void unlock_file(int handle) {
+    release_album_lock(handle);
+}
