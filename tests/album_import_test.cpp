@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "tests/album_support.h"
 
@@ -164,6 +165,18 @@ TEST_F(AlbumImportTest, RefusesWithOneLineAndWritesNothing) {
     }
     // The same five shades with a --dither go in.
     EXPECT_EQ(run_album("import five.png 3 --dither none --replace").status, 0);
+    // An index that cannot be replaced: the store's line too is
+    // pixor-album's, and the slot stays as it was.
+    ASSERT_EQ(chmod("ALBUM.DAT", 0444), 0);
+    std::vector<uint8_t> index = read_file("ALBUM.DAT");
+    AlbumRun locked = run_album("import good.png 5");
+    EXPECT_EQ(locked.status, 1);
+    EXPECT_NE(locked.errors.find("ALBUM.DAT: the file is read-only"), std::string::npos)
+        << locked.errors;
+    std::istringstream lines(locked.errors);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("pixor-album: ", 0), 0u) << line;
+    EXPECT_TRUE(read_file("ALBUM.DAT") == index);
 }
 
 // More than four shades: none and nearest take each pixel to its nearest
