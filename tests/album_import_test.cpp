@@ -1,10 +1,10 @@
 // pixor-album import: PNGs of every colour type as a slot's picture, the
 // same pixels back out of png and on the printer's sheet, refusals that
 // write nothing, and a kill at any moment leaving the slot whole.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "tests/album_support.h"
 
@@ -13,49 +13,6 @@
 #endif
 
 namespace {
-
-// Writes NAME.png from NAME.indices (colour indices 0-3, 160 a line) by
-// Pillow, in one of its modes; the four indices are the printer's greys.
-const char MAKE_PNG[] = R"(
-import sys
-from PIL import Image
-name, mode, lines = sys.argv[1], sys.argv[2], int(sys.argv[3])
-indices = open(name + '.indices', 'rb').read()
-grey = [255, 170, 85, 0]
-width = len(indices) // lines
-levels = bytes(grey[i] for i in indices)
-image = Image.frombytes('L', (width, lines), levels)
-options = {}
-if mode == 'RGB':
-    image = image.convert('RGB')
-elif mode == 'RGBA':
-    image = image.convert('RGBA')
-elif mode == 'LA':
-    # Index 0 as transparent black: transparency is paper.
-    alpha = Image.frombytes('L', (width, lines), bytes(0 if i == 0 else 255 for i in indices))
-    image = Image.merge('LA', (Image.frombytes('L', (width, lines), bytes(0 if i == 0 else grey[i] for i in indices)), alpha))
-elif mode == 'P':
-    image = Image.frombytes('P', (width, lines), indices)
-    image.putpalette([g for level in grey for g in (level, level, level)])
-    options['bits'] = 2
-elif mode == 'I;16':
-    image = Image.frombytes('I;16', (width, lines), b''.join((257 * level).to_bytes(2, 'little') for level in levels))
-elif mode == '1':
-    image = image.convert('1')
-image.save(name + '.png', **options)
-)";
-
-void make_png(const std::string &name, const std::string &mode, const std::vector<uint8_t> &indices,
-              int lines) {
-    write_file("make_png.py", bytes_of(MAKE_PNG));
-    write_file(name + ".indices", indices);
-    std::string output;
-    ASSERT_EQ(run_command(system_python() + " make_png.py " + name + " '" + mode + "' " +
-                              std::to_string(lines) + " 2>&1",
-                          &output),
-              0)
-        << output;
-}
 
 // The slot's picture as png exports it, colour indices.
 std::vector<uint8_t> exported(int slot) {
@@ -208,6 +165,18 @@ TEST_F(AlbumImportTest, RefusesWithOneLineAndWritesNothing) {
     }
     // The same five shades with a --dither go in.
     EXPECT_EQ(run_album("import five.png 3 --dither none --replace").status, 0);
+    // An index that cannot be replaced: the store's line too is
+    // pixor-album's, and the slot stays as it was.
+    ASSERT_EQ(chmod("ALBUM.DAT", 0444), 0);
+    std::vector<uint8_t> index = read_file("ALBUM.DAT");
+    AlbumRun locked = run_album("import good.png 5");
+    EXPECT_EQ(locked.status, 1);
+    EXPECT_NE(locked.errors.find("ALBUM.DAT: the file is read-only"), std::string::npos)
+        << locked.errors;
+    std::istringstream lines(locked.errors);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("pixor-album: ", 0), 0u) << line;
+    EXPECT_TRUE(read_file("ALBUM.DAT") == index);
 }
 
 // More than four shades: none and nearest take each pixel to its nearest
@@ -280,12 +249,13 @@ TEST_F(AlbumImportTest, AKillLeavesTheOldSlotOrTheNewOneWhole) {
         AlbumRun list = run_album("list");
         EXPECT_EQ(list.output, "slot  bytes  lines  file           picture\n"
                                "   6   3200     80  GBPIC006.DAT   whole\n");
-        // The file replacement's own temporary files (".NAME.XXXXXX") stay
-        // where a kill stopped it; nothing of the import's.
+        // What the kill left (a replacement's hidden ".NAME.XXXXXX", the
+        // staging file), the next import removed: only the album's lock
+        // file stays.
         auto files = directory_files();
         for (const auto &[name, bytes] : files)
-            EXPECT_TRUE(name[0] == '.' || name == "ALBUM.DAT" || name == "GBPIC006.DAT" ||
-                        name.find(".png") != std::string::npos ||
+            EXPECT_TRUE(name == ".ALBUM.DAT.lock" || name == "ALBUM.DAT" ||
+                        name == "GBPIC006.DAT" || name.find(".png") != std::string::npos ||
                         name.find(".py") != std::string::npos ||
                         name.find(".indices") != std::string::npos ||
                         name.find(".pixels") != std::string::npos)

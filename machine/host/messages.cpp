@@ -55,6 +55,10 @@ void failure_line(const char *format, ...) {
     va_end(arguments);
 }
 
+void count_failure() {
+    failures.fetch_add(1);
+}
+
 uint64_t failure_lines() {
     return failures.load();
 }

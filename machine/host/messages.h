@@ -14,7 +14,9 @@ void message_line(const char *format, ...) __attribute__((format(printf, 1, 2)))
 // A machine line about something the run failed to do (a file not
 // written): counted, so that the run ends with status 1.
 void failure_line(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// Failure lines since the process began.
+// A failure the program told in its own words: counted as a failure line.
+void count_failure();
+// Failure lines (and counted failures) since the process began.
 uint64_t failure_lines();
 // Text as written, whole lines or not: the title shows its first line.
 void message_text(const char *text, size_t length);

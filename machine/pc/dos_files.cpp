@@ -1,5 +1,5 @@
 // The DOS file services: files replaced whole, failures told to the user
-// and counted as the run's.
+// and counted as the run's, and the file sharing lock.
 #include "machine/files.h"
 
 #include "machine/console.h"
@@ -24,4 +24,14 @@ bool replace_commit(FileReplacement *file) {
 
 void replace_abandon(FileReplacement *file) {
     file_replace_abandon(file);
+}
+
+FileLockResult lock_file(const char *name, int *handle) {
+    auto result = FileLockResult(take_album_lock(name, ALBUM_LOCK_WAIT_MS, handle));
+    if (result == FILE_LOCK_BUSY) count_failure();
+    return result;
+}
+
+void unlock_file(int handle) {
+    release_album_lock(handle);
 }
