@@ -36,15 +36,15 @@ Commands:
                             pixel to its nearest shade), ordered (a 4 x 4
                             pattern) or diffusion (the error spread on)
       --replace             replace the picture the slot holds
-  capture FILE              the pictures printed in a link session: a capture of
+  capture FILE|DEVICE       the pictures printed in a link session: a capture of
                             hex packets, or PIXOR's "Data.out"; PNGs
                             NAME-1.png, NAME-2.png, ... (one a session, or
-                            one a stretch of paper with --split)
-  capture DEVICE            the same, live from a printer-emulator board's
-                            serial device (/dev/ttyUSB0, /dev/ttyACM0): each
-                            picture written once its print is complete, as
-                            capture-YYYYMMDD-HHMMSS-N.png; it ends when the
-                            board goes away, at Ctrl+C or SIGTERM, or --idle
+                            one a stretch of paper with --split); or live from
+                            a printer-emulator board's serial device
+                            (/dev/ttyUSB0, /dev/ttyACM0), each picture written
+                            once its print is complete, as
+                            capture-YYYYMMDD-HHMMSS-N.png, until the board goes
+                            away, Ctrl+C, SIGTERM or --idle
       --split               a picture for each stretch of paper between feeds
       --palette game|P      game (default): as on paper, greys through each
                             print's palette byte; P colours those four shades
