@@ -134,12 +134,17 @@ class CapturePeer : public LinkPeer {
                 wake_read = pipe_fds[0];
                 wake_write = pipe_fds[1];
             }
-            reader_thread = std::thread([this] { read_device(); });
         }
     }
     ~CapturePeer() override { stop(); }
 
     uint64_t next_action_time(uint64_t now) override {
+        // The device is read once the machine runs, so that its wake-ups
+        // reach a running machine; the terminal keeps what comes before.
+        if (device && !reader_started && wake_read >= 0) {
+            reader_started = true;
+            reader_thread = std::thread([this] { read_device(); });
+        }
         if (sending) return next_time;
         if (!wire_listening()) return NEVER;
         if (!device) fill();
@@ -213,6 +218,7 @@ class CapturePeer : public LinkPeer {
 
     // Of a device, on the reader thread.
     std::thread reader_thread;
+    bool reader_started = false;
     int wake_read = -1, wake_write = -1;
     std::atomic<bool> gone{false};
 
