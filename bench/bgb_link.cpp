@@ -22,6 +22,7 @@
 #include "machine/pc/cable.h"
 #include "machine/peers/peer_drivers.h"
 #include "tests/support/emulator_side.h"
+#include "tests/support/percentile.h"
 
 namespace {
 
@@ -66,11 +67,6 @@ template <typename Session> bool receive(int bytes, Session session) {
     bool exact = shook && stream_length == bytes;
     for (int i = 0; exact && i < bytes; ++i) exact = indata[i] == byte_at(i);
     return exact;
-}
-
-double percentile(std::vector<double> values, double share) {
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(share * double(values.size())))];
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "machine/pc/processor.h"
 #include "machine/pc/scanout.h"
 #include "machine/pc/vga.h"
+#include "machine/peers/capture_peer.h"
 #include "machine/peers/exec_peer.h"
 #include "machine/peers/printer.h"
 
@@ -93,6 +94,7 @@ bool machine_boot(MachineConfig new_config, std::string *error) {
     power_on(signal_closes);
     dos_boot(config.environment, exit_through_finish);
     exec_peer_silence_limit(config.peer_silence_limit_ms);
+    capture_peer_silence_limit(config.peer_silence_limit_ms);
     virtual_user_start(&config.keys, config.press_space_when_quiet, config.quiet_press_delay_ns,
                        config.peer.get());
     pic_reset();

@@ -52,6 +52,10 @@ const char USAGE[] =
     "                      127.0.0.1:8765), in real time\n"
     "        bgb:listen[:PORT]  wait on 127.0.0.1:PORT (default 8765) for an emulator\n"
     "                      or another PIXOR to connect (Link > Connect there)\n"
+    "        capture:PATH[,clock=HZ,gap=US,baud=N]  a Game Boy replayed from a capture:\n"
+    "                      a file of hex packets or \"Data.out\", or a printer-emulator\n"
+    "                      board's serial device read live (in real time; baud\n"
+    "                      default 115200)\n"
     "        none          nothing on the cable\n"
     "  FILE: the user's steps, one a line ('#' starts a comment; - reads them from\n"
     "        standard input):\n"
@@ -236,8 +240,8 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
         (driver == &NO_PEER_DRIVER && colon != std::string::npos))
         return fail(
             "unknown --link value '" + link +
-            "' (gameboy, exec:COMMAND, parport[:DEVICE], bgb[:HOST:PORT], bgb:listen[:PORT] "
-            "or none)");
+            "' (gameboy, exec:COMMAND, parport[:DEVICE], bgb[:HOST:PORT], bgb:listen[:PORT], "
+            "capture:PATH or none)");
     if (scripted) {
         if (!read_script(script, &config.steps, &error)) return fail(error);
         config.scripted = true;
@@ -246,9 +250,11 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
     // run under.
     bool no_display = !headless && !display_available();
     config.window = !headless && !no_display;
-    if (driver->needs_realtime || config.window) config.realtime = true;
+    std::string settings = colon == std::string::npos ? "" : link.substr(colon + 1);
+    if (driver->needs_realtime || config.window ||
+        (driver->needs_realtime_for != nullptr && driver->needs_realtime_for(settings)))
+        config.realtime = true;
     if (driver != &NO_PEER_DRIVER) {
-        std::string settings = colon == std::string::npos ? "" : link.substr(colon + 1);
         config.peer = driver->open(settings, config.realtime, &error);
         if (!config.peer) {
             message_line("%s", error.c_str());

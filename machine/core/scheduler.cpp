@@ -109,6 +109,10 @@ constexpr uint64_t LONGEST_HALT = 10'000'000;
 constexpr uint64_t HALTED_LATELY = 2'000'000;
 constexpr uint64_t DEVICE_LOOKS_AGAIN = 10'000'000;
 
+// Rung by a peer's host thread (machine_peer_ready); the device thread
+// sleeps on it between events.
+std::atomic<uint32_t> peer_bell{0};
+
 uint64_t host_now() {
     return host_clock_ns() - state.real_epoch;
 }
@@ -326,6 +330,7 @@ void run_device_thread() {
             _mm_pause();
             continue;
         }
+        uint32_t bell = peer_bell.load();
         uint64_t now = realtime_machine_now();
         uint64_t peer_next;
         bool acted = false;
@@ -339,8 +344,8 @@ void run_device_thread() {
         // milliseconds.
         uint64_t wake = std::min(next, peer_next - std::min<uint64_t>(peer_next, 1'000'000));
         if (peer_next > after + 2'000'000 && wake > after)
-            std::this_thread::sleep_for(
-                std::chrono::nanoseconds(std::min<uint64_t>(wake - after, 10'000'000)));
+            host_wait_while(peer_bell, bell,
+                            host_clock_ns() + std::min<uint64_t>(wake - after, 10'000'000));
         else
             while (realtime_machine_now() < next &&
                    !state.device_stop.load(std::memory_order_relaxed))
@@ -362,6 +367,14 @@ void limit_machine_time(uint64_t limit) {
     uint64_t now = std::min(unlimited, state.time_limit.load());
     if (unlimited > now) state.frozen_time.fetch_add(unlimited - now);
     state.time_limit.store(std::max(limit, now));
+}
+
+// A peer's host thread has something: the device thread and a halted
+// processor look again at once.
+void peer_ready() {
+    peer_bell.fetch_add(1);
+    host_wake(peer_bell);
+    processor_wake();
 }
 
 void halt() {
@@ -409,7 +422,7 @@ void scheduler_start(bool realtime_clock, LinkPeer *link_peer, bool script, int 
     state.time_limit = NEVER;
     state.freezes = 0;
     state.running = true;
-    install_time_source({now_in_machine_time, time_is_real, limit_machine_time});
+    install_time_source({now_in_machine_time, time_is_real, limit_machine_time, peer_ready});
     program_waits_install({halt, mouse_call, sleeping, console_key});
     if (state.realtime) {
         state.device_stop = false;

@@ -10,8 +10,9 @@ bool not_realtime() {
     return false;
 }
 void no_limit(uint64_t) {}
+void nobody_to_wake() {}
 
-MachineTimeSource source{no_time, not_realtime, no_limit};
+MachineTimeSource source{no_time, not_realtime, no_limit, nobody_to_wake};
 
 } // namespace
 
@@ -29,4 +30,8 @@ bool machine_realtime() {
 
 void machine_time_limit(uint64_t limit) {
     source.limit(limit);
+}
+
+void machine_peer_ready() {
+    source.peer_ready();
 }

@@ -16,11 +16,15 @@ bool machine_realtime();
 // stands still is not machine time, as a device's wait for the program.
 // Device thread only; a limit already passed stops time where it is.
 void machine_time_limit(uint64_t limit);
+// A peer's own host thread has something for the machine (a packet came):
+// the machine asks the peer again at once, not at its next look.
+void machine_peer_ready();
 
 // What the scheduler gives machine time from, at boot.
 struct MachineTimeSource {
     uint64_t (*now)() = nullptr;
     bool (*realtime)() = nullptr;
     void (*limit)(uint64_t limit) = nullptr;
+    void (*peer_ready)() = nullptr;
 };
 void install_time_source(const MachineTimeSource &source);
