@@ -53,6 +53,14 @@ Commands:
       --levels L0,L1,L2,L3  each shade's level in its channel, 0-255 (default
                             255,170,85,0: the paper full, the darkest none)
       --dither MODE         for PNGs of more than four shades, as for import
+  print SLOT|FILE.png       a slot's picture, or a PNG as import takes it (same
+                            --dither), on a Game Boy Printer through a USB
+                            printer interface board
+      --board DEVICE        the board's serial device (ls /dev/serial/by-id/)
+      --margins TOP,BOTTOM  paper fed before and after, 0-15 each (default 0,0)
+      --exposure N          0-63, the printer gets twice it (default 32)
+      --palette 0xNN        the print packet's palette byte (default 0xE4)
+      --baud N              the board's rate (default 250000)
 
 Palettes: %s,
 or four colours #RRGGBB,#RRGGBB,#RRGGBB,#RRGGBB, lightest first.
@@ -63,7 +71,7 @@ Exit status: 0 done, 1 an operation failed, 2 bad usage.
 struct Command {
     const char *name;
     int (*run)(const Arguments &);
-    const char *options_with_value[5];
+    const char *options_with_value[6];
     const char *flags[2];
 };
 
@@ -75,6 +83,7 @@ const Command COMMANDS[] = {
     {"gif", command_gif, {"out", "delay", "loop", "palette", "scale"}, {}},
     {"sheet", command_sheet, {"out", "columns", "palette", "scale"}, {}},
     {"rgb", command_rgb, {"out", "levels", "dither"}, {}},
+    {"print", command_print, {"board", "margins", "exposure", "palette", "baud", "dither"}, {}},
 };
 
 bool listed(const char *const *names, int count, const std::string &name) {
@@ -124,7 +133,7 @@ int main(int argc, char **argv) {
                 arguments.options.emplace_back(name, "");
                 continue;
             }
-            if (!listed(command->options_with_value, 5, name)) {
+            if (!listed(command->options_with_value, 6, name)) {
                 tool_error("%s: unknown option '%s' (see pixor-album --help)", command->name,
                            word.c_str());
                 return EXIT_USAGE;

@@ -97,6 +97,7 @@ void machine_shutdown() {
     clock_stop();
     if (display_opened) display_close();
     display_opened = false;
+    if (config.peer) config.peer->settle([] { return signal_caught() != 0; });
     if (config.peer) config.peer->stop();
     port_log_close();
     signals_remove();

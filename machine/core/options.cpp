@@ -36,6 +36,9 @@ const char USAGE[] =
     "                      127.0.0.1:8765), in real time\n"
     "        bgb:listen[:PORT]  wait on 127.0.0.1:PORT (default 8765) for an emulator\n"
     "                      or another PIXOR to connect (Link > Connect there)\n"
+    "        printer-board:DEVICE[,baud=N]  a real Game Boy Printer through a USB\n"
+    "                      printer interface board on serial DEVICE (default 250000\n"
+    "                      baud): PRINT prints on it, in real time\n"
     "        none          nothing on the cable\n"
     "  FILE: the user's steps, one a line ('#' starts a comment):\n"
     "        move X Y               pointer to screen pixel X 0-319, Y 0-199\n"
@@ -143,8 +146,8 @@ int machine_start(int argc, char **argv) {
         (driver == &NO_PEER_DRIVER && colon != std::string::npos))
         return fail(
             "unknown --link value '" + link +
-            "' (gameboy, exec:COMMAND, parport[:DEVICE], bgb[:HOST:PORT], bgb:listen[:PORT] "
-            "or none)");
+            "' (gameboy, exec:COMMAND, parport[:DEVICE], bgb[:HOST:PORT], bgb:listen[:PORT], "
+            "printer-board:DEVICE or none)");
     if (scripted) {
         if (!read_script(script, &config.steps, &error)) return fail(error);
         config.scripted = true;

@@ -29,4 +29,5 @@ extern const PeerDriver GAMEBOY_DRIVER;
 extern const PeerDriver EXEC_DRIVER;
 extern const PeerDriver PARPORT_DRIVER;
 extern const PeerDriver BGB_DRIVER;
+extern const PeerDriver PRINTER_BOARD_DRIVER;
 extern const PeerDriver NO_PEER_DRIVER;
