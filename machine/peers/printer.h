@@ -15,6 +15,8 @@
 //   0x04 the job memory is full (JOB_LIMIT bytes; more data is dropped)
 //   0x08 tile data received and not yet printed
 //   0x10 unknown command, or a print packet without its 4 data bytes
+// With real paper behind it (PrinterPaper below), the paper has the last
+// word on the status, and may say that no printer answers at all.
 //
 // A print renders the job's tiles, 20 to a tile row, as a sheet 160 pixels
 // wide: the top margin, the picture (every tile row received), the bottom

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The board's numbers as its documentation gives them, kept apart from the
+// protocol's code (common/printer_board.h) on purpose: a slip there shows
+// here as a breach.
 constexpr uint32_t BAUD = 250000;
 constexpr size_t DATA_BYTES = 642;
 constexpr size_t PRINT_BYTES = 5;
