@@ -195,3 +195,44 @@ TEST_F(PrinterBoardRunTest, ASignalEndsTheRunBetweenTwoPacketsAndAMissingBoardIs
 }
 
 } // namespace
+
+namespace {
+
+// In a window: the board never says "Printer connected"; the window goes on
+// (QUIT is taken) and its title shows the line.
+TEST_F(PrinterBoardRunTest, InAWindowASilentBoardIsSaidInTheTitle) {
+    if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
+    save_slot(0, numbered_picture(18), 5760);
+    StandInPrinterOptions o = options();
+    o.connects = false;
+    StandInPrinterBoard board(o);
+    // Screen pixel (x, y) is window pixel (3x, 3.6y): PRINT at (280, 116),
+    // QUIT at (280, 64). The host's X11 libraries keep memory past the
+    // exit: no leak check.
+    const std::string script = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
+                               std::string(PIXOR_BINARY) + " " + link() +
+                               " >console.txt 2>errors.txt </dev/null &\n"
+                               "pixor=$!\n"
+                               "window=$(xdotool search --sync --name '^PIXOR$' | head -1)\n"
+                               "sleep 0.5\n"
+                               "press() {\n"
+                               "    xdotool mousemove --window $window $1 $2; sleep 0.2\n"
+                               "    xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.3\n"
+                               "}\n"
+                               "press 841 417\n"
+                               "sleep 12\n"
+                               "echo title: $(xdotool getwindowname $window)\n"
+                               "press 841 230\n"
+                               "wait $pixor\n"
+                               "echo status $?\n";
+    write_file("drive.sh", bytes_of(script));
+    std::string output = run_under_xvfb("drive.sh");
+    EXPECT_NE(output.find("title: PIXOR - pixor: " + device() +
+                          ": the print stopped: no printer answers on the board"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("status 0"), std::string::npos) << output;
+    EXPECT_EQ(board.packets_taken(), 0);
+}
+
+} // namespace
