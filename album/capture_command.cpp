@@ -95,33 +95,37 @@ int command_capture(const Arguments &arguments) {
     Palette palette = grey_palette();
     std::string reason;
     const std::string *palette_text = arguments.option("palette");
-    bool game = palette_text == nullptr || *palette_text == "game";
+    bool game = palette_text == nullptr || same_name(*palette_text, "game");
     if (!game && !find_palette(*palette_text, &palette, &reason)) {
         tool_error("capture: %s", reason.c_str());
-        return *palette_text == "screen" ? EXIT_FAILED : EXIT_USAGE;
+        return palette_is_screen(*palette_text) ? EXIT_FAILED : EXIT_USAGE;
     }
+    int scale;
+    if (!scale_option("capture", arguments, &scale)) return EXIT_USAGE;
     int first_slot = -1;
     if (const std::string *text = arguments.option("to-album")) {
         if (!parse_slot(*text, &first_slot)) {
             tool_error("capture: --to-album '%s' is not a slot (0-39)", text->c_str());
             return EXIT_USAGE;
         }
-        if (!game || arguments.option("out") != nullptr) {
-            tool_error("capture: --to-album stores shades: no --palette or --out with it");
+        if (!game || arguments.option("out") != nullptr || arguments.option("scale") != nullptr) {
+            tool_error("capture: --to-album stores shades: no --palette, --scale or --out with it");
             return EXIT_USAGE;
         }
     }
     std::string directory, base;
     split_path(path, &directory, &base);
+    // Standard input's pictures are capture-1.png, ... here.
+    if (path == "-") base = "capture";
     if (const std::string *text = arguments.option("out")) {
-        if (!is_directory(*text, &reason)) {
+        if (!ensure_out_directory(*text, &reason)) {
             tool_error("capture: --out %s", reason.c_str());
             return EXIT_FAILED;
         }
         directory = *text + "/";
     }
 
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(input_path(path), std::ios::binary);
     std::ostringstream text;
     if (file) text << file.rdbuf();
     if (!file || file.bad()) {
@@ -154,14 +158,16 @@ int command_capture(const Arguments &arguments) {
             tool_error("capture: %s", reason.c_str());
             return EXIT_FAILED;
         }
+        for (size_t n = 0; n < sheets.size(); ++n)
+            if (!may_store(first_slot + int(n), arguments)) return EXIT_FAILED;
         for (size_t n = 0; n < sheets.size(); ++n) {
             int slot = first_slot + int(n);
             if (!store_picture(slot, sheets[n].picture, &reason)) {
                 tool_error("capture: slot %d unchanged: %s", slot, reason.c_str());
                 return EXIT_FAILED;
             }
-            std::printf("slot %d: %d lines, print %s\n", slot, sheets[n].picture.lines,
-                        numbers_text(sheets[n].prints).c_str());
+            tool_note("slot %d: %d lines, print %s", slot, sheets[n].picture.lines,
+                      numbers_text(sheets[n].prints).c_str());
         }
         return EXIT_DONE;
     }
@@ -180,12 +186,12 @@ int command_capture(const Arguments &arguments) {
                                       {"Palettes", sheet.palettes.c_str()},
                                       {"Colours", game ? "game" : palette.name.c_str()},
                                       {"Software", "pixor-album"}};
-        if (!write_picture_png(name, sheet.picture, palette, 1, texts, &reason)) {
+        if (!write_picture_png(name, sheet.picture, palette, scale, texts, &reason)) {
             tool_error("capture: %s", reason.c_str());
             status = EXIT_FAILED;
             continue;
         }
-        std::printf("%s: %d lines, print %s\n", name.c_str(), sheet.picture.lines, prints.c_str());
+        tool_note("%s: %d lines, print %s", name.c_str(), sheet.picture.lines, prints.c_str());
     }
     return status;
 }

@@ -100,7 +100,7 @@ int command_gif(const Arguments &arguments) {
     std::vector<Picture> frames;
     for (int slot : slots) {
         if (album[slot].size == 0) {
-            std::printf("gif: slot %d is empty, skipped\n", slot);
+            tool_note("gif: slot %d is empty, skipped", slot);
             continue;
         }
         Picture picture;
@@ -133,7 +133,7 @@ int command_gif(const Arguments &arguments) {
         tool_error("gif: %s", file.failure);
         return EXIT_FAILED;
     }
-    std::printf("%s: %zu frames, %d x %d\n", path.c_str(), frames.size(), PICTURE_WIDTH * scale,
-                lines * scale);
+    tool_note("%s: %zu frames, %d x %d", path.c_str(), frames.size(), PICTURE_WIDTH * scale,
+              lines * scale);
     return status;
 }

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <png.h>
 #include <set>
+#include <sstream>
 
 #include "album/tool.h"
 #include "app/state.h"
@@ -32,39 +34,55 @@ double darkness_of(const uint8_t *rgb) {
 // The image's pixels as RGB over white paper: transparency shows the paper.
 struct Pixels {
     int width = 0, height = 0;
+    int scale = 1; // the picture's pixels are scale x scale blocks
     std::vector<uint8_t> rgb;
 };
 
+// A PNG as large as a picture may be drawn, at the largest --scale.
+constexpr size_t MAX_PNG_BYTES = 64 << 20;
+
 // Reads the PNG; false with the reason, which names the file.
 bool read_png(const std::string &path, Pixels *pixels, std::string *reason) {
-    FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    std::ifstream file(input_path(path), std::ios::binary);
+    std::string bytes;
+    if (file) {
+        std::ostringstream text;
+        text << file.rdbuf();
+        bytes = text.str();
+    }
+    if (!file || file.bad()) {
         *reason = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    uint8_t signature[8] = {};
-    size_t got = std::fread(signature, 1, sizeof signature, file);
-    std::fclose(file);
-    if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    if (bytes.size() < 8 ||
+        png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) {
         *reason = path + " is not a PNG file";
+        return false;
+    }
+    if (bytes.size() > MAX_PNG_BYTES) {
+        *reason = path + " holds more than " + std::to_string(MAX_PNG_BYTES) + " bytes";
         return false;
     }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
         *reason = path + " is damaged: " + image.message;
         png_image_free(&image);
         return false;
     }
-    if (image.width != PICTURE_WIDTH) {
+    if (image.width == 0 || image.width % PICTURE_WIDTH != 0 ||
+        image.width / PICTURE_WIDTH > unsigned(MAX_SCALE)) {
         *reason = path + " is " + std::to_string(image.width) + " pixels wide, not " +
-                  std::to_string(PICTURE_WIDTH);
+                  std::to_string(PICTURE_WIDTH) + " or " + std::to_string(PICTURE_WIDTH) +
+                  " times 2 to " + std::to_string(MAX_SCALE) + ": scale it to " +
+                  std::to_string(PICTURE_WIDTH) + " pixels wide first";
         png_image_free(&image);
         return false;
     }
-    if (image.height > unsigned(MAX_LINES)) {
-        *reason = path + " has " + std::to_string(image.height) + " lines, more than the " +
+    unsigned scale = image.width / PICTURE_WIDTH;
+    if (image.height > unsigned(MAX_LINES) * scale) {
+        *reason = path + " has " + std::to_string(image.height / scale) + " lines, more than the " +
                   std::to_string(MAX_LINES) + " a picture holds";
         png_image_free(&image);
         return false;
@@ -82,6 +100,7 @@ bool read_png(const std::string &path, Pixels *pixels, std::string *reason) {
         png_image_free(&image);
         return false;
     }
+    pixels->scale = int(scale);
     pixels->width = int(image.width);
     pixels->height = int(image.height);
     pixels->rgb.resize(size_t(pixels->width) * size_t(pixels->height) * 3);
@@ -102,6 +121,42 @@ bool read_png(const std::string &path, Pixels *pixels, std::string *reason) {
 
 uint32_t colour_key(const uint8_t *rgb) {
     return uint32_t(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
+}
+
+// An enlarged picture (png --scale) back at 160 pixels a line: each block
+// must be of one colour. False with the reason, naming the first block
+// that is not.
+bool shrink(const std::string &path, Pixels *pixels, std::string *reason) {
+    int scale = pixels->scale;
+    if (scale == 1) return true;
+    if (pixels->height % scale != 0) {
+        *reason = path + " is " + std::to_string(scale) + " times 160 pixels wide but its " +
+                  std::to_string(pixels->height) + " lines are not whole blocks of " +
+                  std::to_string(scale) + ": scale it to 160 pixels wide first";
+        return false;
+    }
+    Pixels small;
+    small.width = PICTURE_WIDTH;
+    small.height = pixels->height / scale;
+    small.rgb.resize(size_t(small.width) * size_t(small.height) * 3);
+    for (int y = 0; y < pixels->height; ++y)
+        for (int x = 0; x < pixels->width; ++x) {
+            const uint8_t *rgb = &pixels->rgb[3 * (size_t(y) * size_t(pixels->width) + size_t(x))];
+            uint8_t *block =
+                &small.rgb[3 * (size_t(y / scale) * size_t(small.width) + size_t(x / scale))];
+            if (x % scale == 0 && y % scale == 0)
+                std::memcpy(block, rgb, 3);
+            else if (colour_key(block) != colour_key(rgb)) {
+                *reason =
+                    path + " is " + std::to_string(scale) + " times 160 pixels wide but its " +
+                    std::to_string(scale) + " x " + std::to_string(scale) + " block at (" +
+                    std::to_string(x / scale * scale) + ", " + std::to_string(y / scale * scale) +
+                    ") is not one colour: scale it to 160 pixels wide first";
+                return false;
+            }
+        }
+    *pixels = std::move(small);
+    return true;
 }
 
 // A built-in palette holding every colour of the image, if there is one:
@@ -164,7 +219,7 @@ Picture to_shades(const Pixels &pixels, Dither dither, const Palette *palette) {
 bool read_png_picture(const std::string &path, Dither dither, Picture *picture,
                       std::string *reason) {
     Pixels pixels;
-    if (!read_png(path, &pixels, reason)) return false;
+    if (!read_png(path, &pixels, reason) || !shrink(path, &pixels, reason)) return false;
     std::set<uint32_t> colours, greys;
     for (size_t i = 0; i < pixels.rgb.size(); i += 3) {
         colours.insert(colour_key(&pixels.rgb[i]));
@@ -204,9 +259,10 @@ int command_import(const Arguments &arguments) {
         tool_error("import: %s", reason.c_str());
         return EXIT_FAILED;
     }
+    if (!may_store(slot, arguments)) return EXIT_FAILED;
     if (picture.lines % TILE_LINES != 0)
-        std::printf("import: %d lines, filled with paper to %d (whole tile rows)\n", picture.lines,
-                    (picture.lines + TILE_LINES - 1) / TILE_LINES * TILE_LINES);
+        tool_note("import: %d lines, filled with paper to %d (whole tile rows)", picture.lines,
+                  (picture.lines + TILE_LINES - 1) / TILE_LINES * TILE_LINES);
     if (!store_picture(slot, picture, &reason)) {
         tool_error("import: slot %d unchanged: %s", slot, reason.c_str());
         return EXIT_FAILED;

@@ -1,16 +1,24 @@
 // pixor-album: the command line, and the command it names.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <getopt.h>
+#include <iterator>
 #include <unistd.h>
 
 #include "album/tool.h"
 #include "app/state.h"
+#include "common/command_line.h"
 
 namespace {
 
-const char HELP[] = R"(Usage: pixor-album [-C DIR] COMMAND [OPTION]... [ARGUMENT]...
+const char HELP[] = R"(Usage: pixor-album [-q] [-C DIR] COMMAND [OPTION]... [ARGUMENT]...
+       pixor-album --help | --version
 Works on PIXOR's album ("ALBUM.DAT" and the "GBPICnnn.DAT" pictures) in the
 current directory, or in DIR with -C (other paths are then taken from DIR).
+-q leaves out the informational lines. Options take their value as the next
+word or after '=' (--scale=4) and may be shortened while they stay
+unambiguous; -- ends the options; a file named - is standard input.
 
 Commands:
   list                      each slot with a picture: number, size in bytes and
@@ -18,12 +26,16 @@ Commands:
   png SLOT...|all           one PNG a slot, "GBPICnnn.png"; an empty slot is skipped
       --palette P           the colours of the four shades (default grey)
       --scale N             each pixel as an N x N block, 1-16 (default 1)
-      --out DIR             where the PNGs go (default the album's directory)
-  import FILE.png SLOT      a PNG 160 pixels wide, up to 800 lines, as the slot's
-                            picture, each pixel to the nearest of four shades
+      --out DIR             where the PNGs go (default the album's directory),
+                            made when missing; - for standard output
+  import FILE.png SLOT      a PNG 160 pixels wide (or N times that, in N x N
+                            blocks of one colour), up to 800 lines, as the
+                            slot's picture, each pixel to the nearest of four
+                            shades
       --dither MODE         for more than four shades: none or nearest (each
                             pixel to its nearest shade), ordered (a 4 x 4
                             pattern) or diffusion (the error spread on)
+      --replace             replace the picture the slot holds
   capture FILE              the pictures printed in a link session: a capture of
                             hex packets, or PIXOR's "Data.out"; PNGs
                             NAME-1.png, NAME-2.png, ... (one a session, or
@@ -31,8 +43,11 @@ Commands:
       --split               a picture for each stretch of paper between feeds
       --palette game|P      game (default): as on paper, greys through each
                             print's palette byte; P colours those four shades
+      --scale N             each pixel as an N x N block, 1-16 (default 1)
       --to-album FIRST      into album slots FIRST, FIRST+1, ... instead of PNGs
-      --out DIR             where the PNGs go (default beside FILE)
+      --replace             with --to-album: replace pictures the slots hold
+      --out DIR             where the PNGs go (default beside FILE), made when
+                            missing
   gif SLOT...|all           an animated GIF, a frame a slot in the order given, as
                             tall as the tallest picture; an empty slot is skipped
       --out FILE            the GIF file (needed)
@@ -40,12 +55,14 @@ Commands:
                             (default 500)
       --loop N              times it plays again after the first, 0-65535; 0
                             (default) for ever
-      --palette P, --scale N  as for png
+      --palette P           the colours of the four shades, as for png
+      --scale N             each pixel as an N x N block, as for png
   sheet [SLOT...|all]       a contact sheet: the pictures (default all) in a grid,
                             each over its slot number, as an indexed PNG
       --out FILE            the PNG file (needed)
       --columns N           pictures a row, 1-40 (default 8)
-      --palette P, --scale N  as for png
+      --palette P           the colours of the four shades, as for png
+      --scale N             each pixel as an N x N block, as for png
   rgb RED GREEN BLUE        a colour picture from three shots of one scene through
                             red, green and blue filters: three slots, or PNG files
                             as import reads them, of one size; an 8-bit RGB PNG
@@ -53,17 +70,19 @@ Commands:
       --levels L0,L1,L2,L3  each shade's level in its channel, 0-255 (default
                             255,170,85,0: the paper full, the darkest none)
       --dither MODE         for PNGs of more than four shades, as for import
-  print SLOT|FILE.png       a slot's picture, or a PNG as import takes it (same
-                            --dither), on a Game Boy Printer through a USB
-                            printer interface board
+  print SLOT|FILE.png       a slot's picture, or a PNG as import takes it, on a
+                            Game Boy Printer through a USB printer interface
+                            board
       --board DEVICE        the board's serial device (ls /dev/serial/by-id/)
       --margins TOP,BOTTOM  paper fed before and after, 0-15 each (default 0,0)
       --exposure N          0-63, the printer gets twice it (default 32)
       --palette 0xNN        the print packet's palette byte (default 0xE4)
       --baud N              the board's rate (default 250000)
+      --dither MODE         as for import
 
 Palettes: %s,
-or four colours #RRGGBB,#RRGGBB,#RRGGBB,#RRGGBB, lightest first.
+or four colours #RRGGBB,#RRGGBB,#RRGGBB,#RRGGBB, lightest first; names in any
+case.
 
 Exit status: 0 done, 1 an operation failed, 2 bad usage.
 )";
@@ -72,94 +91,140 @@ struct Command {
     const char *name;
     int (*run)(const Arguments &);
     const char *options_with_value[6];
-    const char *flags[2];
+    const char *flags[4];
 };
 
 const Command COMMANDS[] = {
     {"list", command_list, {}, {}},
     {"png", command_png, {"palette", "scale", "out"}, {}},
-    {"import", command_import, {"dither"}, {}},
-    {"capture", command_capture, {"palette", "to-album", "out"}, {"split"}},
+    {"import", command_import, {"dither"}, {"replace"}},
+    {"capture", command_capture, {"palette", "scale", "to-album", "out"}, {"split", "replace"}},
     {"gif", command_gif, {"out", "delay", "loop", "palette", "scale"}, {}},
     {"sheet", command_sheet, {"out", "columns", "palette", "scale"}, {}},
     {"rgb", command_rgb, {"out", "levels", "dither"}, {}},
     {"print", command_print, {"board", "margins", "exposure", "palette", "baud", "dither"}, {}},
 };
 
-bool listed(const char *const *names, int count, const std::string &name) {
-    for (int i = 0; i < count && names[i] != nullptr; ++i)
-        if (name == names[i]) return true;
-    return false;
+// The options every command takes too, before or after its name.
+enum : int { VERSION = 256, FIRST_COMMAND_OPTION };
+const option GLOBAL_OPTIONS[] = {
+    {"directory", required_argument, nullptr, 'C'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, VERSION},
+};
+const char SHORT_OPTIONS[] = ":C:qh";
+
+// The global options and the command's, as getopt_long wants them: each
+// command option's value is FIRST_COMMAND_OPTION plus its place here.
+std::vector<option> options_of(const Command *command, std::vector<std::string> *names) {
+    std::vector<option> options(std::begin(GLOBAL_OPTIONS), std::end(GLOBAL_OPTIONS));
+    if (command != nullptr) {
+        for (const char *name : command->options_with_value)
+            if (name != nullptr) names->push_back(name);
+        size_t with_value = names->size();
+        for (const char *name : command->flags)
+            if (name != nullptr) names->push_back(name);
+        for (size_t k = 0; k < names->size(); ++k)
+            options.push_back({(*names)[k].c_str(),
+                               k < with_value ? required_argument : no_argument, nullptr,
+                               FIRST_COMMAND_OPTION + int(k)});
+    }
+    options.push_back({nullptr, 0, nullptr, 0});
+    return options;
+}
+
+// What is wrong with the word getopt_long did not take: a negative number
+// is a slot that is not one.
+std::string refusal(const std::string &word, const std::vector<option> &options) {
+    if (word.size() > 1 && word.find_first_not_of("0123456789", 1) == std::string::npos)
+        return "'" + word + "' is not a slot (0-39)";
+    return option_refusal(word, options.data());
+}
+
+struct Parsed {
+    const char *directory = nullptr;
+    Arguments arguments;
+};
+
+// One pass of getopt_long over argv from its first word on; false after
+// the line saying what is wrong, *status set. A global pass stops at the
+// command's name.
+bool parse(int argc, char **argv, const Command *command, Parsed *parsed, int *status) {
+    std::vector<std::string> names;
+    std::vector<option> options = options_of(command, &names);
+    std::string short_options =
+        command == nullptr ? std::string("+") + SHORT_OPTIONS : SHORT_OPTIONS;
+    std::string where = command == nullptr ? "" : std::string(command->name) + ": ";
+    opterr = 0;
+    optind = 0;
+    int choice;
+    while ((choice = getopt_long(argc, argv, short_options.c_str(), options.data(), nullptr)) !=
+           -1) {
+        if (choice == 'h') {
+            std::printf(HELP, palette_names().c_str());
+            *status = EXIT_DONE;
+            return false;
+        }
+        if (choice == VERSION) {
+            std::puts("pixor-album " PIXOR_VERSION);
+            *status = EXIT_DONE;
+            return false;
+        }
+        *status = EXIT_USAGE;
+        if (choice == ':') {
+            if (optopt == 'C')
+                tool_error("-C needs a directory (see pixor-album --help)");
+            else
+                tool_error("%s--%s needs a value", where.c_str(),
+                           names[size_t(optopt - FIRST_COMMAND_OPTION)].c_str());
+            return false;
+        }
+        if (choice == '?') {
+            tool_error("%s%s (see pixor-album --help)", where.c_str(),
+                       refusal(argv[optind - 1], options).c_str());
+            return false;
+        }
+        if (choice == 'C')
+            parsed->directory = optarg;
+        else if (choice == 'q')
+            tool_quiet = true;
+        else
+            parsed->arguments.options.emplace_back(names[size_t(choice - FIRST_COMMAND_OPTION)],
+                                                   optarg != nullptr ? optarg : "");
+    }
+    for (int i = optind; i < argc; ++i) parsed->arguments.words.push_back(argv[i]);
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    const char *directory = nullptr;
-    const Command *command = nullptr;
-    Arguments arguments;
-    for (int i = 1; i < argc; ++i) {
-        std::string word = argv[i];
-        if (word == "--help" || word == "-h") {
-            std::printf(HELP, palette_names().c_str());
-            return EXIT_DONE;
-        }
-        if (word == "-C") {
-            if (i + 1 == argc) {
-                tool_error("-C needs a directory (see pixor-album --help)");
-                return EXIT_USAGE;
-            }
-            directory = argv[++i];
-            continue;
-        }
-        if (command == nullptr) {
-            for (const Command &candidate : COMMANDS)
-                if (word == candidate.name) command = &candidate;
-            if (command == nullptr) {
-                tool_error("unknown command '%s' (see pixor-album --help)", word.c_str());
-                return EXIT_USAGE;
-            }
-            continue;
-        }
-        if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
-            std::string name = word.substr(2), value;
-            size_t equals = name.find('=');
-            bool has_value = equals != std::string::npos;
-            if (has_value) {
-                value = name.substr(equals + 1);
-                name.erase(equals);
-            }
-            if (listed(command->flags, 2, name) && !has_value) {
-                arguments.options.emplace_back(name, "");
-                continue;
-            }
-            if (!listed(command->options_with_value, 6, name)) {
-                tool_error("%s: unknown option '%s' (see pixor-album --help)", command->name,
-                           word.c_str());
-                return EXIT_USAGE;
-            }
-            if (!has_value) {
-                if (i + 1 == argc) {
-                    tool_error("%s: --%s needs a value", command->name, name.c_str());
-                    return EXIT_USAGE;
-                }
-                value = argv[++i];
-            }
-            arguments.options.emplace_back(name, value);
-            continue;
-        }
-        arguments.words.push_back(word);
-    }
-    if (command == nullptr) {
+    Parsed parsed;
+    int status = EXIT_DONE;
+    if (!parse(argc, argv, nullptr, &parsed, &status)) return status;
+    if (parsed.arguments.words.empty()) {
         tool_error("no command given (see pixor-album --help)");
         return EXIT_USAGE;
     }
+    int first = argc - int(parsed.arguments.words.size());
+    const Command *command = nullptr;
+    for (const Command &candidate : COMMANDS)
+        if (parsed.arguments.words[0] == candidate.name) command = &candidate;
+    if (command == nullptr) {
+        tool_error("unknown command '%s' (see pixor-album --help)", argv[first]);
+        return EXIT_USAGE;
+    }
+    parsed.arguments.words.clear();
+    if (!parse(argc - first, argv + first, command, &parsed, &status)) return status;
+    const char *directory = parsed.directory;
+    Arguments &arguments = parsed.arguments;
     if (directory != nullptr && chdir(directory) != 0) {
         tool_error("cannot enter %s: %s", directory, std::strerror(errno));
         return EXIT_FAILED;
     }
     if (!allocate_buffers()) return EXIT_FAILED;
-    int status = command->run(arguments);
+    status = command->run(arguments);
     release_buffers();
     return status;
 }

@@ -1,8 +1,10 @@
 // The palettes a picture's four shades can be given.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "album/tool.h"
+#include "common/data_directories.h"
 
 namespace {
 
@@ -21,7 +23,9 @@ const char BACKGROUND_FILE[] = "PIXOR.pcx";
 constexpr long PCX_PALETTE_BYTES = 1 + 256 * 3;
 
 bool read_screen_palette(Palette *palette, std::string *reason) {
-    FILE *file = std::fopen(BACKGROUND_FILE, "rb");
+    // Here, or PIXOR's installed copy.
+    std::string path = find_data_file(BACKGROUND_FILE);
+    FILE *file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
     uint8_t tail[PCX_PALETTE_BYTES];
     bool read = file != nullptr && std::fseek(file, -PCX_PALETTE_BYTES, SEEK_END) == 0 &&
                 std::fread(tail, 1, sizeof tail, file) == sizeof tail && tail[0] == 12;
@@ -76,10 +80,20 @@ std::string palette_names() {
     return names + "screen (PIXOR's own, from PIXOR.pcx)";
 }
 
+bool same_name(const std::string &text, const char *name) {
+    std::string lower;
+    for (char c : text) lower += char(std::tolower(static_cast<unsigned char>(c)));
+    return lower == name || (lower == "gray" && std::strcmp(name, "grey") == 0);
+}
+
+bool palette_is_screen(const std::string &text) {
+    return same_name(text, "screen");
+}
+
 bool find_palette(const std::string &text, Palette *palette, std::string *reason) {
-    if (text == "screen") return read_screen_palette(palette, reason);
+    if (palette_is_screen(text)) return read_screen_palette(palette, reason);
     for (const Palette &known : fixed_palettes())
-        if (text == known.name) {
+        if (same_name(text, known.name.c_str())) {
             *palette = known;
             return true;
         }

@@ -16,7 +16,7 @@ bool export_slot(int slot, const Palette &palette, int scale, const std::string 
     if (!read_slot_picture("png", slot, &picture, &whole)) return false;
     char name[EXPORT_NAME_SIZE];
     export_file_name(name, int16_t(slot), ".png");
-    std::string path = out.empty() ? name : out + "/" + name;
+    std::string path = out.empty() ? name : out == "-" ? out : out + "/" + name;
     std::string title = "PIXOR album slot " + std::to_string(slot);
     std::string number = std::to_string(slot);
     char file[ALBUM_NAME_SIZE + 1] = {};
@@ -48,17 +48,22 @@ int command_png(const Arguments &arguments) {
     std::string out;
     if (const std::string *text = arguments.option("out")) {
         out = *text;
-        if (!is_directory(out, &reason)) {
+        // "-": the one slot's PNG on standard output.
+        if (out == "-" && (all || slots.size() != 1)) {
+            tool_error("png: --out - writes one slot: name one");
+            return EXIT_USAGE;
+        }
+        if (out != "-" && !ensure_out_directory(out, &reason)) {
             tool_error("png: --out %s", reason.c_str());
             return EXIT_FAILED;
         }
     }
     if (!read_album_slots("png", all, &slots)) return EXIT_FAILED;
-    if (all && slots.empty()) std::printf("png: the album holds no pictures\n");
+    if (all && slots.empty()) tool_note("png: the album holds no pictures");
     status = EXIT_DONE;
     for (int slot : slots) {
         if (album[slot].size == 0) {
-            std::printf("png: slot %d is empty, skipped\n", slot);
+            tool_note("png: slot %d is empty, skipped", slot);
             continue;
         }
         if (!export_slot(slot, palette, scale, out)) status = EXIT_FAILED;

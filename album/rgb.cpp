@@ -117,7 +117,7 @@ int command_rgb(const Arguments &arguments) {
         tool_error("rgb: %s", reason.c_str());
         return EXIT_FAILED;
     }
-    std::printf("%s: %d x %d, red %s, green %s, blue %s\n", path.c_str(), PICTURE_WIDTH, lines,
-                sources[0].name.c_str(), sources[1].name.c_str(), sources[2].name.c_str());
+    tool_note("%s: %d x %d, red %s, green %s, blue %s", path.c_str(), PICTURE_WIDTH, lines,
+              sources[0].name.c_str(), sources[1].name.c_str(), sources[2].name.c_str());
     return EXIT_DONE;
 }

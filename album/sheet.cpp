@@ -82,7 +82,7 @@ int command_sheet(const Arguments &arguments) {
         Cell cell = {slot, {}};
         bool whole = true;
         if (album[slot].size == 0)
-            std::printf("sheet: slot %d is empty, its cell blank\n", slot);
+            tool_note("sheet: slot %d is empty, its cell blank", slot);
         else if (!read_slot_picture("sheet", slot, &cell.picture, &whole) || !whole)
             status = EXIT_FAILED;
         pictures += cell.picture.lines != 0;
@@ -104,7 +104,7 @@ int command_sheet(const Arguments &arguments) {
         tool_error("sheet: %s", reason.c_str());
         return EXIT_FAILED;
     }
-    std::printf("%s: %d pictures, %d x %d\n", path.c_str(), pictures, page.width * scale,
-                page.lines * scale);
+    tool_note("%s: %d pictures, %d x %d", path.c_str(), pictures, page.width * scale,
+              page.lines * scale);
     return status;
 }

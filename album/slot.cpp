@@ -89,10 +89,20 @@ bool read_album(std::string *reason) {
 bool read_existing_album(std::string *reason) {
     struct stat info;
     if (stat(ALBUM_FILE, &info) != 0) {
-        *reason = std::string("no album here (") + ALBUM_FILE + " not found)";
+        *reason = std::string("no album here (") + ALBUM_FILE +
+                  " not found): -C DIR names the album's directory (pixor --user-album keeps "
+                  "it in ~/.local/share/pixor)";
         return false;
     }
     return read_album(reason);
+}
+
+bool may_store(int slot, const Arguments &arguments) {
+    if (album[slot].size == 0 || arguments.option("replace") != nullptr) return true;
+    tool_error("slot %d holds a picture: --replace replaces it, or choose an empty slot "
+               "(pixor-album list shows them)",
+               slot);
+    return false;
 }
 
 bool is_directory(const std::string &path, std::string *reason) {

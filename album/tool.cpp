@@ -4,16 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "album/tool.h"
 #include "app/state.h"
-
-namespace {
-
-constexpr int MAX_SCALE = 16;
-
-} // namespace
 
 void tool_error(const char *format, ...) {
     std::fputs("pixor-album: ", stderr);
@@ -28,6 +23,31 @@ std::string numbers_text(const std::vector<int> &numbers) {
     std::string text;
     for (int number : numbers) text += (text.empty() ? "" : " ") + std::to_string(number);
     return text;
+}
+
+bool tool_quiet = false;
+
+void tool_note(const char *format, ...) {
+    if (tool_quiet) return;
+    va_list arguments;
+    va_start(arguments, format);
+    std::vprintf(format, arguments);
+    va_end(arguments);
+    std::putchar('\n');
+}
+
+bool ensure_out_directory(const std::string &path, std::string *reason) {
+    if (mkdir(path.c_str(), 0777) == 0) return true;
+    if (errno != EEXIST) {
+        *reason = path + ": " + std::strerror(errno);
+        if (errno == ENOENT) *reason += " (only its last directory is made: make the rest first)";
+        return false;
+    }
+    return is_directory(path, reason);
+}
+
+std::string input_path(const std::string &name) {
+    return name == "-" ? "/dev/stdin" : name;
 }
 
 const std::string *Arguments::option(const char *name) const {
@@ -106,7 +126,7 @@ bool palette_option(const char *command, const Arguments &arguments, Palette *pa
     std::string reason;
     if (text == nullptr || find_palette(*text, palette, &reason)) return true;
     tool_error("%s: %s", command, reason.c_str());
-    *status = *text == "screen" ? EXIT_FAILED : EXIT_USAGE;
+    *status = palette_is_screen(*text) ? EXIT_FAILED : EXIT_USAGE;
     return false;
 }
 

@@ -16,6 +16,8 @@ constexpr int EXIT_USAGE = 2;
 
 constexpr int PICTURE_WIDTH = 160;
 constexpr int SHADES = 4;
+// The largest --scale, and the largest enlargement import takes back.
+constexpr int MAX_SCALE = 16;
 // Pixel lines in a tile row.
 constexpr int TILE_LINES = 8;
 
@@ -24,9 +26,20 @@ std::string numbers_text(const std::vector<int> &numbers);
 
 // "pixor-album: " and the message, a line on the error stream.
 void tool_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// -q: no informational lines.
+extern bool tool_quiet;
+// An informational line on standard output (what was written, what was
+// skipped), left out with -q.
+void tool_note(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// --out DIR: the directory, made (one level) when missing; false with the
+// reason.
+bool ensure_out_directory(const std::string &path, std::string *reason);
+// A file to read named by the user, "-" for standard input.
+std::string input_path(const std::string &name);
 
 // A command's arguments after its name: the words that are not options, and
-// the options' values. -C and --help are taken before the command runs.
+// the options' values. -C, -q, --help and --version are taken before the
+// command runs.
 struct Arguments {
     std::vector<std::string> words;
     std::vector<std::pair<std::string, std::string>> options; // name without "--", value
@@ -42,6 +55,10 @@ struct Palette {
 // joined by commas, lightest first. False with the reason when it is none of
 // these (or "screen" when the background image cannot be read).
 bool find_palette(const std::string &text, Palette *palette, std::string *reason);
+// The names are taken in any case, and "gray" for "grey".
+bool same_name(const std::string &text, const char *name);
+// True when text names the palette read from the background image.
+bool palette_is_screen(const std::string &text);
 // The built-in palettes' names, for the help text: "grey, screen, ...".
 std::string palette_names();
 // The printer's greys (255, 170, 85, 0), as on paper.
@@ -86,6 +103,9 @@ bool is_directory(const std::string &path, std::string *reason);
 // leaves the slot's old picture or its new one, whole. album[] must hold
 // the album read. False with the reason, the slot as it was.
 bool store_picture(int slot, const Picture &picture, std::string *reason);
+// False, after the line saying so, when the slot holds a picture and the
+// arguments have no --replace.
+bool may_store(int slot, const Arguments &arguments);
 // A slot number 0-39 from text; false when it is not one.
 bool parse_slot(const std::string &text, int *slot);
 

@@ -3,7 +3,7 @@
 #include "machine/core/machine.h"
 
 int main(int argc, char **argv) {
-    int status = machine_start(argc, argv);
+    int status = machine_start(argc, argv, {"PIXOR.pcx"});
     if (status != 0) return status;
     return machine_finish(run_pixor());
 }

@@ -87,6 +87,7 @@ void save() {
     set_album_entry(current_slot, uint16_t(picture_size));
     save_picture(current_slot);
     save_album();
+    console_note("saved in slot %d", current_slot);
     draw_control(CONTROL_SAVE, false);
     set_cursor_shape(CURSOR_ARROW);
 }

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/data_directories.h"
+
 static void set_failure_text(FileReplacement *file, const char *what, const char *reason) {
     std::snprintf(file->failure, sizeof file->failure, "cannot %s %s: %s", what, file->name,
                   reason);
@@ -75,6 +77,15 @@ bool file_replace_begin(FileReplacement *file, const char *name, const char *mod
     std::snprintf(file->name, sizeof file->name, "%s", name);
     if (std::strlen(name) >= sizeof file->name) {
         set_failure(file, "create", ENAMETOOLONG);
+        return false;
+    }
+    // "-", as the user's options name standard output: written into as it is.
+    if (std::strcmp(name, "-") == 0) {
+        file->in_place = true;
+        file->descriptor = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (file->descriptor >= 0 && open_stream(file, mode)) return true;
+        set_failure(file, "write", errno);
+        if (file->descriptor >= 0) close(file->descriptor);
         return false;
     }
     struct stat old;
@@ -163,6 +174,13 @@ void file_replace_abandon(FileReplacement *file) {
 FILE *open_regular_file(const char *name, bool through_links) {
     int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (through_links ? 0 : O_NOFOLLOW);
     int descriptor = open(name, flags);
+    // A bare name missing here is looked for in the data directories, as
+    // a DOS search path would; only "not found" searches on.
+    if (descriptor < 0 && errno == ENOENT && std::strchr(name, '/') == nullptr)
+        for (const std::string &directory : data_directories()) {
+            descriptor = open((directory + "/" + name).c_str(), flags);
+            if (descriptor >= 0 || errno != ENOENT) break;
+        }
     if (descriptor < 0) return nullptr;
     struct stat info;
     if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {

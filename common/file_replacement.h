@@ -6,7 +6,7 @@
 // Only a regular file is replaced, and it keeps its mode; one the user made
 // read-only is not replaced at all, as DOS would refuse to write it. A FIFO
 // or a character device (a terminal, /dev/stdout) is written into as it is.
-// Any other kind of file is refused.
+// Any other kind of file is refused. The name "-" is standard output.
 //
 // Nothing is printed here: a failure leaves its line in `failure`, for the
 // caller to tell the user with its own program's name.
@@ -37,5 +37,7 @@ void file_replace_abandon(FileReplacement *file);
 
 // Opens an existing file for reading in binary mode, only if it is a regular
 // file: a FIFO, a device or a directory counts as missing, and opening never
-// blocks. Without `through_links` a symbolic link counts as missing too.
+// blocks. Without `through_links` a symbolic link counts as missing too. A
+// bare name missing from the current directory is looked for in the
+// installed data directory, read-only, as a DOS search path would.
 FILE *open_regular_file(const char *name, bool through_links);

@@ -6,6 +6,9 @@
 int console_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // The error stream, for what the screen has no place for.
 int console_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A note for the window's title for a few seconds (what a command did);
+// it never hides an error line there. Nothing without a window.
+void console_note(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Waits for one key and returns it; returns -1 at once when no key can
 // ever come (no terminal, no window, no scripted key).
 int console_wait_key();

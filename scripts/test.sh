@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a plain build, an ASan+UBSan build, a
-# ThreadSanitizer build, and the fuzzers for a bounded time.
+# ThreadSanitizer build, and the fuzzers for a bounded time. The plain
+# build's tests build the Debian package and check it with lintian,
+# desktop-file-validate, appstreamcli, mandoc and man, and bash-completion.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 ensure_packages "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev libgtest-dev libgmock-dev \
-    libbenchmark-dev python3-pil imagemagick xvfb xauth xdotool procps
+    libbenchmark-dev python3-pil imagemagick xvfb xauth xdotool procps \
+    dpkg-dev file lintian desktop-file-utils appstream mandoc man-db bash-completion
 
 jobs=$(nproc)
 fuzz_seconds=${PIXOR_FUZZ_SECONDS:-20}

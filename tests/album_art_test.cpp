@@ -253,6 +253,8 @@ TEST_F(AlbumArtTest, RefusesWithOneLineAndWritesNothing) {
     ASSERT_EQ(chdir("blank"), 0);
     write_blank_album();
     ASSERT_EQ(chdir(".."), 0);
+    // A background image here is read before the installed one.
+    write_file("PIXOR.pcx", bytes_of("not an image"));
     const Refusal refusals[] = {
         {"gif --out a.gif", 2, "gif: which slots? SLOT... or all"},
         {"gif 10 --out a.gif", 1, "gif: no pictures in the slots given, nothing written"},

@@ -55,12 +55,17 @@ TEST_F(AlbumImportTest, ImportThenPngGivesTheSamePixels) {
         EXPECT_EQ(exported(slot), *c.pixels);
         ++slot;
     }
-    // Written by the tool in green, read back as the same shades; and a
-    // height that is not whole tile rows filled up with paper.
-    ASSERT_EQ(run_album("png 0 --palette dmg --out . --scale 1").status, 0);
-    ASSERT_EQ(rename("GBPIC000.png", "green.png"), 0);
-    EXPECT_EQ(run_album("import green.png 20").status, 0);
-    EXPECT_EQ(exported(20), picture);
+    // Written by the tool in green, enlarged or not, read back as the same
+    // shades, from a file or standard input; and a height that is not whole
+    // tile rows filled up with paper.
+    for (const char *scale : {"1", "3", "16"}) {
+        SCOPED_TRACE(scale);
+        ASSERT_EQ(run_album(std::string("png 0 --palette=DMG --out . --scale ") + scale).status, 0);
+        ASSERT_EQ(rename("GBPIC000.png", "green.png"), 0);
+        EXPECT_EQ(
+            run_command(std::string(PIXOR_ALBUM_BINARY) + " import --replace - 20 <green.png"), 0);
+        EXPECT_EQ(exported(20), picture);
+    }
     std::vector<uint8_t> part = tile_pixels(numbered_picture(19), 150);
     make_png("part", "L", part, 150);
     AlbumRun run = run_album("import part.png 21");
@@ -100,6 +105,14 @@ TEST_F(AlbumImportTest, RefusesWithOneLineAndWritesNothing) {
     make_png("good", "L", picture, 144);
     std::vector<uint8_t> wide(161 * 16, 1), tall(160 * 808, 2), five = picture;
     make_png("wide", "L", wide, 16);
+    // Twice as wide: whole 2 x 2 blocks but one, or lines of half a block.
+    std::vector<uint8_t> doubled;
+    for (int y = 0; y < 144 * 2; ++y)
+        for (int x = 0; x < 160 * 2; ++x) doubled.push_back(picture[size_t(y / 2 * 160 + x / 2)]);
+    std::vector<uint8_t> odd(doubled.begin(), doubled.begin() + 320 * 3);
+    doubled[9 * 320 + 5] = uint8_t((doubled[9 * 320 + 5] + 1) % 4);
+    make_png("mixed", "L", doubled, 288);
+    make_png("odd", "L", odd, 3);
     make_png("tall", "L", tall, 808);
     make_png("five", "P", five, 144);
     // The fifth shade: a level between the printer's greys.
@@ -125,6 +138,11 @@ TEST_F(AlbumImportTest, RefusesWithOneLineAndWritesNothing) {
         {"import cut.png 3", 1, "import: cut.png is damaged: "},
         {"import flipped.png 3", 1, "import: flipped.png is damaged: "},
         {"import wide.png 3", 1, "import: wide.png is 161 pixels wide, not 160"},
+        {"import mixed.png 4", 1,
+         "import: mixed.png is 2 times 160 pixels wide but its 2 x 2 block at (4, 8) is not one "
+         "colour: scale it to 160 pixels wide first"},
+        {"import odd.png 4", 1, "import: odd.png is 2 times 160 pixels wide but its 3 lines"},
+        {"import good.png 3", 1, "slot 3 holds a picture: --replace replaces it"},
         {"import tall.png 3", 1, "import: tall.png has 808 lines, more than the 800"},
         {"import five.png 3", 1,
          "import: five.png has 5 shades, a picture 4: say how with --dither"},
@@ -146,7 +164,7 @@ TEST_F(AlbumImportTest, RefusesWithOneLineAndWritesNothing) {
         EXPECT_TRUE(directory_files() == before);
     }
     // The same five shades with a --dither go in.
-    EXPECT_EQ(run_album("import five.png 3 --dither none").status, 0);
+    EXPECT_EQ(run_album("import five.png 3 --dither none --replace").status, 0);
 }
 
 // More than four shades: none and nearest take each pixel to its nearest
@@ -205,14 +223,15 @@ TEST_F(AlbumImportTest, AKillLeavesTheOldSlotOrTheNewOneWhole) {
         SCOPED_TRACE(rename_number);
         std::memset(album, 0, sizeof album);
         save_slot(6, old_tiles, 5760);
-        AlbumRun killed = run_album("import new.png 6", preload + std::to_string(rename_number));
+        AlbumRun killed =
+            run_album("import new.png 6 --replace", preload + std::to_string(rename_number));
         std::vector<uint8_t> pixels = exported(6);
         bool is_old = pixels == old_pixels, is_new = pixels == new_pixels;
         EXPECT_TRUE(is_old || is_new);
         EXPECT_EQ(killed.status == 0, is_new && rename_number > 4);
         saw_old |= is_old;
         saw_new |= is_new && killed.status != 0;
-        AlbumRun again = run_album("import new.png 6");
+        AlbumRun again = run_album("import new.png 6 --replace");
         EXPECT_EQ(again.status, 0) << again.errors;
         EXPECT_EQ(exported(6), new_pixels);
         AlbumRun list = run_album("list");

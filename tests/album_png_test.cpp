@@ -129,12 +129,14 @@ TEST_F(AlbumPngTest, ListAndAllShowTheAlbumAsItIs) {
 TEST_F(AlbumPngTest, RefusesWithOneLine) {
     save_slot(2, numbered_picture(18), 5760);
     ASSERT_EQ(mkdir("empty", 0777), 0);
+    // A background image here is read before the installed one.
+    write_file("PIXOR.pcx", bytes_of("not an image"));
     const Refusal refusals[] = {
         {"", 2, "no command given"},
         {"frob", 2, "unknown command 'frob'"},
         {"png", 2, "png: which slots?"},
         {"png 40", 2, "'40' is not a slot (0-39)"},
-        {"png -1", 2, "'-1' is not a slot (0-39) or all"},
+        {"png -1", 2, "'-1' is not a slot (0-39)"},
         {"png 2 --scale 17", 2, "--scale '17': a whole number from 1 to 16"},
         {"png 2 --scale 0", 2, "--scale '0'"},
         {"png 2 --scale 2x", 2, "--scale '2x'"},
@@ -143,7 +145,7 @@ TEST_F(AlbumPngTest, RefusesWithOneLine) {
         {"png 2 --palette '#12345,#000000,#000000,#000000'", 2, "unknown palette"},
         {"png 2 --palette screen", 1, "no palette in PIXOR.pcx"},
         {"png 2 --frame", 2, "png: unknown option '--frame'"},
-        {"png 2 --out nowhere", 1, "--out nowhere: No such file or directory"},
+        {"png 2 --out nowhere/deeper", 1, "--out nowhere/deeper: No such file or directory"},
         {"png 2 --out ALBUM.DAT", 1, "--out ALBUM.DAT: not a directory"},
         {"-C nowhere list", 1, "cannot enter nowhere: No such file or directory"},
         {"-C", 2, "-C needs a directory"},

@@ -398,23 +398,56 @@ TEST_F(RunTest, AlbumStripSelection) {
     EXPECT_EQ(compare(shots["back"], view(picture, 0)), "") << "as saved into slot 0";
 }
 
-// Without "PIXOR.pcx" the run says so, waits for a key and ends with
-// status 1; with no key to come it ends at once.
+// Without "PIXOR.pcx" here or in the data directory the run says where it
+// looked on stderr before the screen opens, shows that it is missing, waits
+// for a key and ends with status 1; with no key to come it ends at once. A
+// copy of pixor outside the build tree, with no share/pixor beside its bin/,
+// has the background nowhere.
 TEST_F(RunTest, MissingBackgroundEndsTheRun) {
     const std::string message = "Error cannot load pcx file !\n\nFile Missing (PIXOR.pcx)\n\n";
     ASSERT_EQ(std::remove("PIXOR.pcx"), 0);
+    ASSERT_EQ(run_command(std::string("mkdir bin && cp '") + PIXOR_BINARY + "' bin/"), 0);
+    std::string here = directory;
+    const std::string looked = "pixor: PIXOR.pcx not found: looked in the current directory (" +
+                               here + "), " + here + "/share/pixor\n";
     write_blank_album();
-    ProgramRun waited = run_program("wait 300\nscreenshot waiting.png\nkey tap enter\nwait 300\n"
-                                    "screenshot after.png\n");
-    EXPECT_EQ(waited.status, 1);
-    EXPECT_EQ(waited.console, message);
+    write_file("script.txt", bytes_of("wait 300\nscreenshot waiting.png\nkey tap enter\nwait 300\n"
+                                      "screenshot after.png\n"));
+    int status = run_command("bin/pixor --headless --script script.txt >console.txt 2>errors.txt");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(text_of(read_file("console.txt")), message);
+    EXPECT_EQ(text_of(read_file("errors.txt")), looked);
     EXPECT_TRUE(file_exists("waiting.png"));
     EXPECT_FALSE(file_exists("after.png"));
-    ProgramRun run;
-    run.status =
-        run_command(std::string(PIXOR_BINARY) + " --headless >console.txt 2>&1 </dev/null");
-    EXPECT_EQ(run.status, 1);
+    status = run_command("bin/pixor --headless >console.txt 2>errors.txt </dev/null");
+    EXPECT_EQ(status, 1);
     EXPECT_EQ(text_of(read_file("console.txt")), message);
+    EXPECT_EQ(text_of(read_file("errors.txt")), looked);
+}
+
+// The background missing here is read from the data directory: the
+// installed one beside the executable, or from the build tree the source
+// tree's data/. The first screen is the same either way.
+TEST_F(RunTest, BackgroundComesFromTheDataDirectory) {
+    write_blank_album();
+    ProgramRun here = run_program("screenshot here.png\nquit\n");
+    ASSERT_EQ(std::remove("PIXOR.pcx"), 0);
+    ProgramRun built = run_program("screenshot built.png\nquit\n");
+    ASSERT_EQ(run_command(std::string("mkdir -p prefix/bin prefix/share/pixor && cp '") +
+                          PIXOR_BINARY + "' prefix/bin/ && cp '" + PIXOR_SOURCE +
+                          "/data/PIXOR.pcx' prefix/share/pixor/"),
+              0);
+    write_file("script.txt", bytes_of("screenshot installed.png\nquit\n"));
+    int installed = run_command(
+        "prefix/bin/pixor --headless --script script.txt >console.txt 2>errors.txt </dev/null");
+    EXPECT_EQ(here.status, 0) << here.errors;
+    EXPECT_EQ(built.status, 0) << built.errors;
+    EXPECT_EQ(built.errors, "");
+    EXPECT_EQ(installed, 0) << text_of(read_file("errors.txt"));
+    EXPECT_EQ(text_of(read_file("errors.txt")), "");
+    EXPECT_FALSE(file_exists("PIXOR.pcx")) << "found, not copied";
+    EXPECT_EQ(read_file("built.png"), read_file("here.png"));
+    EXPECT_EQ(read_file("installed.png"), read_file("here.png"));
 }
 
 // A script that ends closes the window: wherever the run is, it ends as

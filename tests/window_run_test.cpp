@@ -23,6 +23,24 @@ constexpr bool UNPACED_WRITES_ARE_FAST = false;
 constexpr bool UNPACED_WRITES_ARE_FAST = true;
 #endif
 
+// The drive scripts' click: `press X Y` in window pixels.
+const std::string PRESS = "press() {\n"
+                          "    xdotool mousemove --window $window $1 $2; sleep 0.2\n"
+                          "    xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.3\n"
+                          "}\n";
+
+// The album with slot 0 holding `rows` tile rows, all of them, in its file.
+std::vector<uint8_t> store_slot_0(int rows) {
+    std::vector<uint8_t> album(602, 0);
+    album[0] = 40;
+    album[2] = uint8_t(rows * 320 & 0xFF);
+    album[3] = uint8_t(rows * 320 >> 8);
+    std::memcpy(&album[4], "GBPIC000.DAT", 13);
+    write_file("ALBUM.DAT", album);
+    write_file("GBPIC000.DAT", numbered_picture(rows));
+    return album;
+}
+
 TEST_F(WindowRunTest, ReceivesAndSavesWithTheMouseAndTheSpaceBar) {
     if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
     copy_background();
@@ -36,11 +54,8 @@ TEST_F(WindowRunTest, ReceivesAndSavesWithTheMouseAndTheSpaceBar) {
         " --link gameboy:clock=32768,gap=30 >console.txt 2>errors.txt </dev/null &\n"
         "pixor=$!\n"
         "window=$(xdotool search --sync --name '^PIXOR$' | head -1)\n"
-        "sleep 0.5\n"
-        "press() {\n"
-        "    xdotool mousemove --window $window $1 $2; sleep 0.2\n"
-        "    xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.3\n"
-        "}\n"
+        "sleep 0.5\n" +
+        PRESS +
         "press 841 170\n"
         // The print takes about two seconds at 32768 Hz.
         "sleep 6\n"
@@ -104,6 +119,43 @@ TEST(WindowDisplayTest, NoVisibleWindowIsSaid) {
     }
 }
 
+// The title notes what SAVE and EXPORT did for a few seconds, then says
+// PIXOR again.
+TEST_F(WindowRunTest, TitleNotesSaveAndExport) {
+    if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
+    copy_background();
+    store_slot_0(18);
+    // title TEXT: the title once it is TEXT, or after 10 s whatever it is.
+    const std::string script =
+        PRESS +
+        "title() {\n"
+        "    for i in $(seq 100); do\n"
+        "        [ \"$(xdotool getwindowname $window)\" = \"$1\" ] && break; sleep 0.1\n"
+        "    done\n"
+        "    echo title: $(xdotool getwindowname $window)\n"
+        "}\n"
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
+        std::string(PIXOR_BINARY) +
+        " --link none >console.txt 2>errors.txt </dev/null &\n"
+        "pixor=$!\n"
+        "window=$(xdotool search --sync --name '^PIXOR$' | head -1)\n"
+        "sleep 0.5\n"
+        "press 252 634\n" // slot 0: its picture
+        "press 841 292\n" // SAVE
+        "title 'PIXOR - saved in slot 0'\n"
+        "press 841 353\n" // EXPORT
+        "title 'PIXOR - GBPIC000.BMP written'\n"
+        "title PIXOR\n"
+        "kill -TERM $pixor; wait $pixor\n";
+    write_file("drive.sh", bytes_of(script));
+    std::string output = run_under_xvfb("drive.sh");
+    EXPECT_NE(output.find("title: PIXOR - saved in slot 0\ntitle: PIXOR - GBPIC000.BMP written\n"
+                          "title: PIXOR\n"),
+              std::string::npos)
+        << output << text_of(read_file("errors.txt"));
+    EXPECT_TRUE(file_exists("GBPIC000.BMP"));
+}
+
 // In the window: a silent peer does not hold the machine, a failed SAVE
 // shows in the title, a print ends at once when the window closes, and a
 // fatal signal at the console's key wait leaves the terminal as it was.
@@ -111,13 +163,7 @@ TEST_F(WindowRunTest, SilentPeerFailedSaveClosedPrintAndFatalSignal) {
     if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
     copy_background();
     // Slot 0: a picture of 100 tile rows, whose print takes 15 s at speed 30.
-    std::vector<uint8_t> album(602, 0);
-    album[0] = 40;
-    album[2] = uint8_t(32000 & 0xFF);
-    album[3] = uint8_t(32000 >> 8);
-    std::memcpy(&album[4], "GBPIC000.DAT", 13);
-    write_file("ALBUM.DAT", album);
-    write_file("GBPIC000.DAT", numbered_picture(100));
+    std::vector<uint8_t> album = store_slot_0(100);
     ASSERT_EQ(run_command("chmod 444 ALBUM.DAT && mkdir keys && cp PIXOR.pcx keys/"), 0);
     const std::string pixor = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
                               std::string(PIXOR_BINARY);
@@ -137,11 +183,7 @@ TEST_F(WindowRunTest, SilentPeerFailedSaveClosedPrintAndFatalSignal) {
         "print('echo', 'on' if lflag & termios.ECHO else 'off')\n";
     write_file("tty_probe.py", bytes_of(tty_probe));
     const std::string script =
-        "ulimit -c 0\n"
-        "press() {\n"
-        "    xdotool mousemove --window $window $1 $2; sleep 0.2\n"
-        "    xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.3\n"
-        "}\n"
+        "ulimit -c 0\n" + PRESS +
         "ended() {\n"
         "    for i in $(seq 50); do kill -0 $pixor 2>/dev/null || break; sleep 0.1; done\n"
         "    if kill -0 $pixor 2>/dev/null; then echo hung; kill -9 $pixor; fi\n"

@@ -63,8 +63,10 @@ LinkPeer *machine_peer();
 uint64_t machine_freezes();
 
 // Parses the machine's options and boots it; returns 0, or the exit status
-// after one line on stderr saying what is wrong.
-int machine_start(int argc, char **argv);
+// after one line on stderr saying what is wrong. `data_files` are the files
+// the program reads that its data directory provides: one found nowhere is
+// said on stderr, with where it was looked for, before the screen opens.
+int machine_start(int argc, char **argv, const std::vector<std::string> &data_files = {});
 
 // The user closes the window (machine/power.h): the space bar is held
 // down from then on, so that a reception ends, and console key reads

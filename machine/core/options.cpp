@@ -1,26 +1,41 @@
 // The machine's options: which devices and peers the PC has. The program
 // itself takes no command line.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <getopt.h>
 #include <string>
+#include <unistd.h>
 
+#include "common/command_line.h"
 #include "machine/core/decimal.h"
 #include "machine/core/machine.h"
+#include "common/data_directories.h"
 #include "machine/host/host_files.h"
 #include "machine/peers/peer_drivers.h"
 
 namespace {
 
 const char USAGE[] =
-    "usage: pixor [--headless] [--realtime] [--square-pixels] [--fullscreen]\n"
-    "             [--link PEER] [--answers fixed|printer] [--script FILE]\n"
+    "Usage: pixor [-C DIR | --user-album] [--headless] [--realtime] [--square-pixels]\n"
+    "             [--fullscreen] [--link PEER] [--answers fixed|printer]\n"
+    "             [--script FILE] [--printer-output FILE] [--port-log FILE]\n"
     "             [--peer-timeout MS]\n"
+    "       pixor --help | --version\n"
+    "  Receives pictures from a Game Boy as a Game Boy Printer, keeps them in an\n"
+    "  album, exports and prints them. PIXOR works in the current directory (its\n"
+    "  album, exports, and the background PIXOR.pcx, which is otherwise taken from\n"
+    "  the installed data directory); -C DIR works in DIR, --user-album in the\n"
+    "  user's album directory ($XDG_DATA_HOME/pixor, ~/.local/share/pixor), made\n"
+    "  when missing.\n"
     "  Without --headless PIXOR runs in real time in a window (Alt+Enter: full\n"
     "  screen; closing the window ends the run as QUIT does); with no display\n"
     "  it runs headless. --headless runs in virtual time with no window, or in\n"
     "  real time with --realtime. --square-pixels shows 320 x 200 unstretched,\n"
     "  --fullscreen starts in full screen.\n"
+    "  Options take their value as the next word or after '=' (--link=none), and\n"
+    "  may be shortened while they stay unambiguous; -- ends the options.\n"
     "  PEER: gameboy[:OPTION=VALUE,...]  a simulated Game Boy (the default)\n"
     "          picture=FILE  tiles to print (default: a built-in test picture)\n"
     "          prints=N clock=HZ gap=US drop=PULSE extra=PULSE\n"
@@ -40,7 +55,8 @@ const char USAGE[] =
     "                      printer interface board on serial DEVICE (default 250000\n"
     "                      baud): PRINT prints on it, in real time\n"
     "        none          nothing on the cable\n"
-    "  FILE: the user's steps, one a line ('#' starts a comment):\n"
+    "  FILE: the user's steps, one a line ('#' starts a comment; - reads them from\n"
+    "        standard input):\n"
     "        move X Y               pointer to screen pixel X 0-319, Y 0-199\n"
     "        press [left|right]     hold a mouse button (left by default)\n"
     "        release [left|right]   let it go\n"
@@ -60,10 +76,11 @@ const char USAGE[] =
     "  --printer-output FILE  each sheet of the printer on the cable as a PNG:\n"
     "                         FILE-1.png, FILE-2.png, ... for FILE.png\n"
     "  --port-log FILE        every data register write, 'VALUE COUNT' per run\n"
+    "                         (- for standard output)\n"
     "  --peer-timeout MS      in virtual time, how long a silent exec peer is\n"
     "                         waited for before it counts as finished (10000)\n"
-    "  Exit status: 0; 1 when a file could not be written or a script step\n"
-    "  failed; 2 for a bad option.\n";
+    "  Exit status: 0; 1 when a file could not be written, a script step failed\n"
+    "  or the directory cannot be entered; 2 for a bad option.\n";
 
 int fail(const std::string &message) {
     std::fprintf(stderr, "pixor: %s\n", message.c_str());
@@ -90,56 +107,132 @@ bool display_available() {
 
 } // namespace
 
-int machine_start(int argc, char **argv) {
+int machine_start(int argc, char **argv, const std::vector<std::string> &data_files) {
     MachineConfig config;
     std::string link = "gameboy";
     std::string script;
     std::string answers = "fixed";
+    std::string directory;
+    bool user_album = false;
     bool scripted = false;
     bool headless = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        auto value = [&](std::string *target) {
-            if (i + 1 >= argc) return false;
-            *target = argv[++i];
-            return true;
-        };
-        if (option == "--headless") {
+    enum : int {
+        HEADLESS = 256,
+        REALTIME,
+        SQUARE_PIXELS,
+        FULLSCREEN,
+        LINK,
+        ANSWERS,
+        SCRIPT,
+        PEER_TIMEOUT,
+        PRINTER_OUTPUT,
+        PORT_LOG,
+        USER_ALBUM,
+        VERSION,
+    };
+    const option options[] = {
+        {"headless", no_argument, nullptr, HEADLESS},
+        {"realtime", no_argument, nullptr, REALTIME},
+        {"square-pixels", no_argument, nullptr, SQUARE_PIXELS},
+        {"fullscreen", no_argument, nullptr, FULLSCREEN},
+        {"link", required_argument, nullptr, LINK},
+        {"answers", required_argument, nullptr, ANSWERS},
+        {"script", required_argument, nullptr, SCRIPT},
+        {"peer-timeout", required_argument, nullptr, PEER_TIMEOUT},
+        {"printer-output", required_argument, nullptr, PRINTER_OUTPUT},
+        {"port-log", required_argument, nullptr, PORT_LOG},
+        {"user-album", no_argument, nullptr, USER_ALBUM},
+        {"directory", required_argument, nullptr, 'C'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, VERSION},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    optind = 0;
+    int choice;
+    while ((choice = getopt_long(argc, argv, ":hC:", options, nullptr)) != -1) {
+        // A missing value reaches each option's own check as none.
+        bool missing = choice == ':';
+        if (missing) choice = optopt;
+        std::string value = missing || optarg == nullptr ? "" : optarg;
+        switch (choice) {
+        case HEADLESS:
             headless = true;
-        } else if (option == "--square-pixels") {
+            break;
+        case SQUARE_PIXELS:
             config.square_pixels = true;
-        } else if (option == "--fullscreen") {
+            break;
+        case FULLSCREEN:
             config.fullscreen = true;
-        } else if (option == "--realtime") {
+            break;
+        case REALTIME:
             config.realtime = true;
-        } else if (option == "--link") {
-            if (!value(&link)) return fail("--link needs a value");
-        } else if (option.rfind("--link=", 0) == 0) {
-            link = option.substr(7);
-        } else if (option == "--answers") {
-            if (!value(&answers) || (answers != "fixed" && answers != "printer"))
+            break;
+        case LINK:
+            if (missing) return fail("--link needs a value");
+            link = value;
+            break;
+        case ANSWERS:
+            if (value != "fixed" && value != "printer")
                 return fail("--answers needs fixed or printer");
-        } else if (option == "--script") {
-            if (!value(&script) || script.empty()) return fail("--script needs a file");
+            answers = value;
+            break;
+        case SCRIPT:
+            if (value.empty()) return fail("--script needs a file");
+            // "-": the steps come on standard input.
+            script = value == "-" ? "/dev/stdin" : value;
             scripted = true;
-        } else if (option == "--peer-timeout") {
-            std::string text;
+            break;
+        case PEER_TIMEOUT: {
             long long ms = 0;
-            if (!value(&text) || !parse_decimal(text, 0, 3'600'000, &ms))
+            if (!parse_decimal(value, 0, 3'600'000, &ms))
                 return fail("--peer-timeout needs milliseconds, 0 to 3600000");
             config.peer_silence_limit_ms = uint64_t(ms);
-        } else if (option == "--printer-output" || option == "--port-log") {
-            std::string *file = option == "--port-log" ? &config.port_log : &config.printer_output;
-            if (!value(file) || file->empty()) return fail(option + " needs a file");
-        } else if (option == "--help" || option == "-h") {
+            break;
+        }
+        case PRINTER_OUTPUT:
+            if (value.empty()) return fail("--printer-output needs a file");
+            if (value == "-")
+                return fail("--printer-output writes a file for each sheet (FILE-1.png, ...): "
+                            "name FILE");
+            config.printer_output = value;
+            break;
+        case PORT_LOG:
+            if (value.empty()) return fail("--port-log needs a file");
+            config.port_log = value; // "-" is standard output (machine/files.h)
+            break;
+        case 'C':
+            if (value.empty()) return fail("-C needs a directory");
+            directory = value;
+            break;
+        case USER_ALBUM:
+            user_album = true;
+            break;
+        case 'h':
             std::fputs(USAGE, stdout);
             std::exit(0);
-        } else {
-            return fail("unknown option '" + option + "' (see pixor --help)");
+        case VERSION:
+            std::puts("pixor " PIXOR_VERSION);
+            std::exit(0);
+        default:
+            return fail(option_refusal(argv[optind - 1], options) + " (see pixor --help)");
         }
     }
-    if (answers == "printer") config.environment.push_back("PIXOR_ANSWERS=PRINTER");
+    if (optind < argc)
+        return fail("unexpected argument '" + std::string(argv[optind]) +
+                    "': PIXOR takes options only (see pixor --help)");
+    if (user_album && !directory.empty()) return fail("-C and --user-album: one or the other");
     std::string error;
+    if (user_album && !make_user_album_directory(&directory, &error)) {
+        std::fprintf(stderr, "pixor: %s\n", error.c_str());
+        return 1;
+    }
+    if (!directory.empty() && chdir(directory.c_str()) != 0) {
+        std::fprintf(stderr, "pixor: cannot enter %s: %s\n", directory.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    if (answers == "printer") config.environment.push_back("PIXOR_ANSWERS=PRINTER");
     size_t colon = link.find(':');
     const PeerDriver *driver = find_peer_driver(link.substr(0, colon));
     if (driver == nullptr || (driver->needs_settings && colon == std::string::npos) ||
@@ -167,6 +260,10 @@ int machine_start(int argc, char **argv) {
     }
     if (no_display)
         std::fputs("pixor: no display (DISPLAY is not set): running headless\n", stderr);
+    for (const std::string &name : data_files)
+        if (find_data_file(name).empty())
+            std::fprintf(stderr, "pixor: %s not found: looked in %s\n", name.c_str(),
+                         data_search_places().c_str());
     if (!machine_boot(std::move(config), &error))
         return fail(error + " (--headless runs without one)");
     return 0;

@@ -38,7 +38,8 @@ std::string open_error;
 DisplayOptions display_options;
 std::atomic<uint64_t> frames_shown{0};
 std::mutex error_mutex;
-std::string error_line; // the next for the title
+std::string error_line;          // the next for the title
+bool error_line_is_note = false; // a note of what was done, not an error
 std::atomic<bool> error_waiting{false};
 
 // Set-1 make codes of the host's keys (machine/pc/scan_codes.h).
@@ -220,6 +221,7 @@ class Monitor {
     bool enter_swallowed = false;
     Uint32 error_title_until = 0;
     bool error_titled = false;
+    bool title_shows_error = false;
 };
 
 bool Monitor::open(std::string *error) {
@@ -458,13 +460,18 @@ void Monitor::run() {
 void Monitor::show_error_title(Uint32 now) {
     if (error_waiting.exchange(false)) {
         std::string line;
+        bool note;
         {
             std::lock_guard<std::mutex> lock(error_mutex);
             line = error_line;
+            note = error_line_is_note;
         }
+        // A note never hides an error line still in the title.
+        if (note && error_titled && title_shows_error) return;
         SDL_SetWindowTitle(window, ("PIXOR - " + line).c_str());
         error_title_until = now + ERROR_TITLE_MS;
         error_titled = true;
+        title_shows_error = !note;
     } else if (error_titled && SDL_TICKS_PASSED(now, error_title_until)) {
         SDL_SetWindowTitle(window, "PIXOR");
         error_titled = false;
@@ -517,9 +524,16 @@ void display_close() {
 }
 
 void display_show_error(const std::string &line) {
-    {
-        std::lock_guard<std::mutex> lock(error_mutex);
-        error_line = line;
-    }
+    std::lock_guard<std::mutex> lock(error_mutex);
+    error_line = line;
+    error_line_is_note = false;
+    error_waiting = true;
+}
+
+void display_show_note(const std::string &line) {
+    std::lock_guard<std::mutex> lock(error_mutex);
+    if (error_waiting && !error_line_is_note) return;
+    error_line = line;
+    error_line_is_note = true;
     error_waiting = true;
 }

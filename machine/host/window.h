@@ -17,3 +17,6 @@ uint64_t display_frames_shown();
 // A line of the console's error stream: the window's title shows it for a
 // few seconds, where a user of the window sees it. Nothing without a window.
 void display_show_error(const std::string &line);
+// A note of what was done ("saved in slot 3"), shown the same way unless
+// an error line is in the title.
+void display_show_note(const std::string &line);

@@ -54,6 +54,15 @@ int console_error(const char *format, ...) {
     return written;
 }
 
+void console_note(const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    char line[256];
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    display_show_note(line);
+}
+
 int console_wait_key() {
     return machine_wait_console_key();
 }

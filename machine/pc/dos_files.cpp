@@ -16,7 +16,9 @@ bool replace_begin(FileReplacement *file, const char *name, const char *mode) {
 }
 
 bool replace_commit(FileReplacement *file) {
-    return told(file, file_replace_commit(file));
+    if (!told(file, file_replace_commit(file))) return false;
+    console_note("%s written", file->name);
+    return true;
 }
 
 void replace_abandon(FileReplacement *file) {
