@@ -207,18 +207,13 @@ TEST_F(PrinterBoardRunTest, InAWindowASilentBoardIsSaidInTheTitle) {
     o.connects = false;
     StandInPrinterBoard board(o);
     // Screen pixel (x, y) is window pixel (3x, 3.6y): PRINT at (280, 116),
-    // QUIT at (280, 64). The host's X11 libraries keep memory past the
-    // exit: no leak check.
-    const std::string script = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
-                               std::string(PIXOR_BINARY) + " " + link() +
-                               " >console.txt 2>errors.txt </dev/null &\n"
+    // QUIT at (280, 64).
+    const std::string script = WINDOW_PIXOR_ENVIRONMENT + std::string(PIXOR_BINARY) + " " + link() +
+                               " >console.txt 2>errors.txt </dev/null &\n" +
                                "pixor=$!\n"
                                "window=$(xdotool search --sync --name '^PIXOR$' | head -1)\n"
-                               "sleep 0.5\n"
-                               "press() {\n"
-                               "    xdotool mousemove --window $window $1 $2; sleep 0.2\n"
-                               "    xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.3\n"
-                               "}\n"
+                               "sleep 0.5\n" +
+                               WINDOW_PRESS +
                                "press 841 417\n"
                                "sleep 12\n"
                                "echo title: $(xdotool getwindowname $window)\n"
