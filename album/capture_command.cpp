@@ -1,25 +1,42 @@
-// pixor-album capture: the pictures a link session printed.
+// pixor-album capture: the pictures a link session printed, from a file or
+// live from a board's serial device, each written once its print is done.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "album/tool.h"
 #include "app/state.h"
 #include "common/capture.h"
 #include "common/printer_packet.h"
+#include "common/serial_device.h"
 
 namespace {
 
 // Games that send the palette byte 0 mean the usual one, not blank paper.
 constexpr uint8_t USUAL_PALETTE = 0xE4;
+// A picture longer than this (5 MB of shades) ends, and the next print
+// begins another.
+constexpr int SHEET_LINE_LIMIT = 32768;
+constexpr size_t READ_PIECE = 64 * 1024;
+// How often a wait for input looks at signals and the idle time.
+constexpr int LOOK_MS = 100;
+// The status line is redrawn at most this often.
+constexpr uint64_t STATUS_EVERY_NS = 100'000'000;
+constexpr long IDLE_LIMIT = 7 * 24 * 3600;
+// A data packet's band, 160 x 16: two tile rows.
+constexpr size_t BAND_BYTES = 2 * TILE_ROW_BYTES;
 
 // A stretch of paper: one or more prints, with or without their feeds.
 struct Sheet {
     Picture picture;
     std::vector<int> prints; // from 1
     std::string margins, palettes;
+    bool partial = false; // a print cut off before its print packet
 };
 
 void add_lines(Picture *picture, int lines, const uint8_t *shades) {
@@ -50,30 +67,6 @@ std::string hex_byte(uint8_t value) {
 
 // One sheet for the session, margins as blank paper; or with split a sheet
 // for each stretch between feeds, the feeds left out.
-std::vector<Sheet> sheets_of(const CaptureSession &session, bool split) {
-    std::vector<Sheet> sheets(1);
-    for (size_t n = 0; n < session.prints.size(); ++n) {
-        const CapturePrint &print = session.prints[n];
-        int top = (print.margins >> 4) * MARGIN_LINES,
-            bottom = (print.margins & 0x0F) * MARGIN_LINES;
-        if (split && top != 0 && sheets.back().picture.lines != 0) sheets.emplace_back();
-        Sheet &sheet = sheets.back();
-        if (!split) add_lines(&sheet.picture, top, nullptr);
-        Picture picture = printed(print);
-        add_lines(&sheet.picture, picture.lines, picture.shades.data());
-        if (!split) add_lines(&sheet.picture, bottom, nullptr);
-        sheet.prints.push_back(int(n + 1));
-        std::string space = sheet.margins.empty() ? "" : " ";
-        sheet.margins += space + hex_byte(print.margins);
-        sheet.palettes += space + hex_byte(print.palette);
-        if (split && bottom != 0 && sheet.picture.lines != 0) sheets.emplace_back();
-    }
-    std::vector<Sheet> kept;
-    for (Sheet &sheet : sheets)
-        if (sheet.picture.lines != 0) kept.push_back(std::move(sheet));
-    return kept;
-}
-
 // The file name without its directory and last extension, and its directory.
 void split_path(const std::string &path, std::string *directory, std::string *base) {
     size_t slash = path.rfind('/');
@@ -83,115 +76,398 @@ void split_path(const std::string &path, std::string *directory, std::string *ba
     if (dot != std::string::npos && dot != 0) base->erase(dot);
 }
 
+uint64_t now_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1'000'000'000 + uint64_t(now.tv_nsec);
+}
+
+// Prints become sheets: one for the session, margins as blank paper; or
+// with split one for each stretch between feeds, the feeds left out. Told
+// of a sheet each time a print adds to it, and once it is complete.
+class SheetMaker {
+  public:
+    std::function<void(const Sheet &)> changed, completed;
+
+    explicit SheetMaker(bool split) : split(split) {}
+
+    void add(const CapturePrint &print) {
+        int number = ++prints;
+        int top = (print.margins >> 4) * MARGIN_LINES,
+            bottom = (print.margins & 0x0F) * MARGIN_LINES;
+        if (split && top != 0) complete();
+        if (!split) add_lines(&sheet.picture, top, nullptr);
+        Picture picture = printed(print);
+        add_lines(&sheet.picture, picture.lines, picture.shades.data());
+        if (!split) add_lines(&sheet.picture, bottom, nullptr);
+        sheet.prints.push_back(number);
+        std::string space = sheet.margins.empty() ? "" : " ";
+        sheet.margins += space + hex_byte(print.margins);
+        sheet.palettes += space + hex_byte(print.palette);
+        if ((split && bottom != 0) || sheet.picture.lines > SHEET_LINE_LIMIT)
+            complete();
+        else if (sheet.picture.lines != 0 && changed)
+            changed(sheet);
+    }
+
+    // A print that never came: a sheet of its own, marked.
+    void add_partial(const std::vector<uint8_t> &tiles) {
+        complete();
+        CapturePrint print{tiles, 1, 0, USUAL_PALETTE, 0, 0};
+        add(print);
+        sheet.partial = true;
+        complete();
+    }
+
+    // The sheet under way is complete.
+    void complete() {
+        if (sheet.picture.lines == 0) return;
+        if (completed) completed(sheet);
+        sheet = Sheet();
+    }
+
+  private:
+    bool split;
+    int prints = 0;
+    Sheet sheet;
+};
+
+// What the reader finds, for the command.
+class CommandSink : public CaptureSink {
+  public:
+    SheetMaker *sheets = nullptr;
+    std::string path;
+    bool report = true;
+    int packets = 0;
+    uint64_t last_packet = 0;
+
+    void packet(int, const uint8_t *, size_t) override {
+        ++packets;
+        last_packet = now_ns();
+    }
+    void print(const CapturePrint &print) override { sheets->add(print); }
+    void problem(int line, const std::string &text, bool) override {
+        if (!report) return;
+        clear_status();
+        tool_error("capture: %s:%d: %s", path.c_str(), line, text.c_str());
+    }
+
+    // The status line on a terminal: packets and bands so far.
+    bool status_shown = false;
+    uint64_t status_at = 0;
+    std::string status_text;
+    void show_status(const CaptureReader &reader) {
+        if (!isatty(STDERR_FILENO)) return;
+        uint64_t now = now_ns();
+        if (now - status_at < STATUS_EVERY_NS) return;
+        status_at = now;
+        char text[96];
+        std::snprintf(text, sizeof text, "capture: %d packets, %zu bands of this print", packets,
+                      reader.unprinted().size() / BAND_BYTES);
+        if (status_shown && status_text == text) return;
+        status_text = text;
+        std::fprintf(stderr, "\r%s\033[K", text);
+        status_shown = true;
+    }
+    void clear_status() {
+        if (status_shown) std::fprintf(stderr, "\r\033[K");
+        status_shown = false;
+    }
+};
+
+// Where the pictures go: PNG files, or album slots from the first on.
+struct Output {
+    bool to_album = false;
+    int first_slot = 0;
+    const Arguments *arguments = nullptr; // its --replace
+    bool live = false;                    // each slot stored under a lock of its own
+    int scale = 1;
+    std::string directory, base, source;
+    bool game = true;
+    Palette palette;
+    int total = 0; // pictures in all, when known beforehand
+    int written = 0;
+    bool failed = false;
+    bool stopped = false; // the album is full or a slot is in use: no more
+    bool used_slot[ALBUM_SLOTS] = {};
+
+    std::string name(int number) const {
+        return directory + base + "-" + std::to_string(number) + ".png";
+    }
+
+    // Writes the sheet as picture `number` (from 1); says so when `say`.
+    void write(const Sheet &sheet, int number, bool say, CommandSink *sink) {
+        if (stopped) return;
+        std::string prints = numbers_text(sheet.prints);
+        std::string partial = sheet.partial ? " (partial: its print packet never came)" : "";
+        std::string reason;
+        if (to_album) {
+            int slot = first_slot + number - 1;
+            if (slot >= ALBUM_SLOTS) {
+                sink->clear_status();
+                tool_error("capture: picture %d not stored: the album ends at slot %d", number,
+                           ALBUM_SLOTS - 1);
+                failed = stopped = true;
+                return;
+            }
+            if (sheet.picture.lines > OUTDATA_SIZE / TILE_ROW_BYTES * TILE_LINES) {
+                sink->clear_status();
+                tool_error("capture: picture %d has %d lines, more than a slot holds (try --split)",
+                           number, sheet.picture.lines);
+                failed = stopped = true;
+                return;
+            }
+            sink->clear_status();
+            // Live, each slot is stored under the album's lock of its own, so
+            // that PIXOR may save meanwhile; the album is read again under it.
+            AlbumChange change;
+            if (live && !change.begin(&reason)) {
+                tool_error("capture: slot %d unchanged: %s", slot, reason.c_str());
+                failed = stopped = true;
+                return;
+            }
+            if (!used_slot[slot] && !may_store(slot, *arguments)) {
+                failed = stopped = true;
+                return;
+            }
+            if (!store_picture(slot, sheet.picture, &reason)) {
+                sink->clear_status();
+                tool_error("capture: slot %d unchanged: %s", slot, reason.c_str());
+                failed = stopped = true;
+                return;
+            }
+            used_slot[slot] = true;
+            if (say)
+                tool_note("slot %d: %d lines, print %s%s", slot, sheet.picture.lines,
+                          prints.c_str(), partial.c_str());
+        } else {
+            std::string file = name(number);
+            std::string title = base + " " + std::to_string(number) +
+                                (total > 0 ? " of " + std::to_string(total) : "");
+            std::vector<PngText> texts = {{"Title", title.c_str()},
+                                          {"Source", source.c_str()},
+                                          {"Prints", prints.c_str()},
+                                          {"Margins", sheet.margins.c_str()},
+                                          {"Palettes", sheet.palettes.c_str()},
+                                          {"Colours", game ? "game" : palette.name.c_str()},
+                                          {"Software", "pixor-album"}};
+            if (sheet.partial) texts.push_back({"Comment", "partial: its print packet never came"});
+            if (!write_picture_png(file, sheet.picture, palette, scale, texts, &reason)) {
+                sink->clear_status();
+                tool_error("capture: %s", reason.c_str());
+                failed = true;
+                return;
+            }
+            if (say) {
+                sink->clear_status();
+                tool_note("%s: %d lines, print %s%s", file.c_str(), sheet.picture.lines,
+                          prints.c_str(), partial.c_str());
+            }
+        }
+        if (say) ++written;
+        std::fflush(stdout);
+    }
+};
+
+// Reads fd to its end (or the device's going away) into the reader; live,
+// also until a signal or `idle_ns` without a packet. False when a read
+// failed, with the reason.
+enum class Ending { end, signal, idle };
+Ending read_all(int fd, bool device, bool live, uint64_t idle_ns, CaptureReader *reader,
+                CommandSink *sink) {
+    std::vector<char> piece(READ_PIECE);
+    sink->last_packet = now_ns();
+    for (;;) {
+        if (ending_signal() != 0) return Ending::signal;
+        if (live && idle_ns != 0 && now_ns() - sink->last_packet >= idle_ns) return Ending::idle;
+        long got;
+        if (device) {
+            got = serial_read(fd, piece.data(), piece.size(), LOOK_MS);
+            if (got == SERIAL_GONE) return Ending::end;
+        } else {
+            ssize_t count = read(fd, piece.data(), piece.size());
+            if (count == 0) return Ending::end;
+            if (count < 0 && errno != EINTR) {
+                sink->clear_status();
+                tool_error("capture: cannot read %s: %s", sink->path.c_str(), std::strerror(errno));
+                return Ending::end;
+            }
+            got = count < 0 ? 0 : long(count);
+        }
+        if (got > 0) reader->feed(piece.data(), size_t(got));
+        if (live) sink->show_status(*reader);
+    }
+}
+
+std::string start_time_name() {
+    time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "capture-%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
 } // namespace
 
 int command_capture(const Arguments &arguments) {
     if (arguments.words.size() != 1) {
-        tool_error("capture: FILE (see pixor-album --help)");
+        tool_error("capture: FILE or DEVICE (see pixor-album --help)");
         return EXIT_USAGE;
     }
     const std::string &path = arguments.words[0];
+    Output output;
+    output.source = path;
     bool split = arguments.option("split") != nullptr;
-    Palette palette = grey_palette();
+    output.arguments = &arguments;
+    output.palette = grey_palette();
     std::string reason;
     const std::string *palette_text = arguments.option("palette");
-    bool game = palette_text == nullptr || same_name(*palette_text, "game");
-    if (!game && !find_palette(*palette_text, &palette, &reason)) {
+    output.game = palette_text == nullptr || same_name(*palette_text, "game");
+    if (!output.game && !find_palette(*palette_text, &output.palette, &reason)) {
         tool_error("capture: %s", reason.c_str());
         return palette_is_screen(*palette_text) ? EXIT_FAILED : EXIT_USAGE;
     }
-    int scale;
-    if (!scale_option("capture", arguments, &scale)) return EXIT_USAGE;
-    int first_slot = -1;
+    if (!scale_option("capture", arguments, &output.scale)) return EXIT_USAGE;
+    long idle_seconds = 0, baud = SERIAL_DEFAULT_BAUD;
+    if (!number_option("capture", arguments, "idle", 1, IDLE_LIMIT, &idle_seconds) ||
+        !number_option("capture", arguments, "baud", 50, 4'000'000, &baud))
+        return EXIT_USAGE;
     if (const std::string *text = arguments.option("to-album")) {
-        if (!parse_slot(*text, &first_slot)) {
+        output.to_album = true;
+        if (!parse_slot(*text, &output.first_slot)) {
             tool_error("capture: --to-album '%s' is not a slot (0-39)", text->c_str());
             return EXIT_USAGE;
         }
-        if (!game || arguments.option("out") != nullptr || arguments.option("scale") != nullptr) {
+        if (!output.game || arguments.option("out") != nullptr ||
+            arguments.option("scale") != nullptr) {
             tool_error("capture: --to-album stores shades: no --palette, --scale or --out with it");
             return EXIT_USAGE;
         }
     }
-    std::string directory, base;
-    split_path(path, &directory, &base);
+    bool device = path != "-" && serial_device_path(path);
+    split_path(path, &output.directory, &output.base);
     // Standard input's pictures are capture-1.png, ... here.
-    if (path == "-") base = "capture";
+    if (path == "-") output.base = "capture";
+    if (device) {
+        output.directory.clear();
+        output.base = start_time_name();
+    }
     if (const std::string *text = arguments.option("out")) {
         if (!ensure_out_directory(*text, &reason)) {
             tool_error("capture: --out %s", reason.c_str());
             return EXIT_FAILED;
         }
-        directory = *text + "/";
+        output.directory = *text + "/";
     }
-
-    std::ifstream file(input_path(path), std::ios::binary);
-    std::ostringstream text;
-    if (file) text << file.rdbuf();
-    if (!file || file.bad()) {
-        tool_error("capture: cannot read %s: %s", path.c_str(), std::strerror(errno));
-        return EXIT_FAILED;
-    }
-    CaptureSession session = read_capture(text.str());
-    for (const CaptureProblem &problem : session.problems)
-        tool_error("capture: %s:%d: %s", path.c_str(), problem.line, problem.text.c_str());
-    std::vector<Sheet> sheets = sheets_of(session, split);
-    if (sheets.empty()) {
-        tool_error("capture: %s: nothing was printed", path.c_str());
-        return EXIT_FAILED;
-    }
-
-    if (first_slot >= 0) {
-        if (first_slot + int(sheets.size()) > ALBUM_SLOTS) {
-            tool_error("capture: %zu pictures from slot %d on: the album ends at slot %d",
-                       sheets.size(), first_slot, ALBUM_SLOTS - 1);
-            return EXIT_FAILED;
-        }
-        for (size_t n = 0; n < sheets.size(); ++n)
-            if (sheets[n].picture.lines > OUTDATA_SIZE / TILE_ROW_BYTES * TILE_LINES) {
-                tool_error(
-                    "capture: picture %zu has %d lines, more than a slot holds (try --split)",
-                    n + 1, sheets[n].picture.lines);
-                return EXIT_FAILED;
-            }
+    if (output.to_album) {
         if (!read_album(&reason)) {
             tool_error("capture: %s", reason.c_str());
             return EXIT_FAILED;
         }
-        for (size_t n = 0; n < sheets.size(); ++n)
-            if (!may_store(first_slot + int(n), arguments)) return EXIT_FAILED;
-        for (size_t n = 0; n < sheets.size(); ++n) {
-            int slot = first_slot + int(n);
-            if (!store_picture(slot, sheets[n].picture, &reason)) {
-                tool_error("capture: slot %d unchanged: %s", slot, reason.c_str());
-                return EXIT_FAILED;
-            }
-            tool_note("slot %d: %d lines, print %s", slot, sheets[n].picture.lines,
-                      numbers_text(sheets[n].prints).c_str());
-        }
-        return EXIT_DONE;
+        if (!may_store(output.first_slot, arguments)) return EXIT_FAILED;
     }
 
-    int status = EXIT_DONE;
-    for (size_t n = 0; n < sheets.size(); ++n) {
-        const Sheet &sheet = sheets[n];
-        std::string name = directory + base + "-" + std::to_string(n + 1) + ".png";
-        std::string title =
-            base + " " + std::to_string(n + 1) + " of " + std::to_string(sheets.size());
-        std::string prints = numbers_text(sheet.prints);
-        std::vector<PngText> texts = {{"Title", title.c_str()},
-                                      {"Source", path.c_str()},
-                                      {"Prints", prints.c_str()},
-                                      {"Margins", sheet.margins.c_str()},
-                                      {"Palettes", sheet.palettes.c_str()},
-                                      {"Colours", game ? "game" : palette.name.c_str()},
-                                      {"Software", "pixor-album"}};
-        if (!write_picture_png(name, sheet.picture, palette, scale, texts, &reason)) {
+    catch_ending_signals();
+    int fd = -1;
+    if (device) {
+        fd = serial_open(path, uint32_t(baud), &reason);
+        if (fd < 0) {
             tool_error("capture: %s", reason.c_str());
-            status = EXIT_FAILED;
-            continue;
+            return EXIT_FAILED;
         }
-        tool_note("%s: %d lines, print %s", name.c_str(), sheet.picture.lines, prints.c_str());
+    } else {
+        fd = open(input_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && ending_signal() == 0) {
+            tool_error("capture: cannot read %s: %s", path.c_str(), std::strerror(errno));
+            return EXIT_FAILED;
+        }
     }
-    return status;
+    struct stat status {};
+    bool regular = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    bool live = !regular;
+    output.live = live;
+    CommandSink sink;
+    sink.path = path;
+    // A file's slots are all written under one hold of the album's lock.
+    AlbumChange change;
+
+    // A file is read twice: first to know its pictures, so that nothing is
+    // written unless all of them can be, and to say what is wrong in it.
+    if (regular) {
+        SheetMaker counting(split);
+        int count = 0, too_long = 0;
+        counting.completed = [&](const Sheet &sheet) {
+            ++count;
+            if (too_long == 0 && sheet.picture.lines > OUTDATA_SIZE / TILE_ROW_BYTES * TILE_LINES)
+                too_long = count;
+        };
+        sink.sheets = &counting;
+        CaptureReader reader(&sink);
+        read_all(fd, false, false, 0, &reader, &sink);
+        reader.finish();
+        reader.report_unprinted();
+        counting.complete();
+        if (count == 0) {
+            close(fd);
+            tool_error("capture: %s: nothing was printed", path.c_str());
+            return EXIT_FAILED;
+        }
+        if (output.to_album) {
+            bool fits = output.first_slot + count <= ALBUM_SLOTS;
+            if (!fits)
+                tool_error("capture: %d pictures from slot %d on: the album ends at slot %d", count,
+                           output.first_slot, ALBUM_SLOTS - 1);
+            else if (too_long != 0)
+                tool_error("capture: picture %d has more lines than a slot holds (try --split)",
+                           too_long);
+            if (fits && too_long == 0 && !change.begin(&reason)) {
+                tool_error("capture: %s", reason.c_str());
+                fits = false;
+            }
+            for (int n = 0; n < count && fits && too_long == 0; ++n)
+                fits = may_store(output.first_slot + n, arguments);
+            if (!fits || too_long != 0) {
+                close(fd);
+                return EXIT_FAILED;
+            }
+        }
+        output.total = count;
+        lseek(fd, 0, SEEK_SET);
+        sink.report = false;
+        sink.packets = 0;
+    }
+
+    SheetMaker sheets(split);
+    int number = 1;
+    sheets.completed = [&](const Sheet &sheet) { output.write(sheet, number++, true, &sink); };
+    // Live, a picture is written each time a print adds to it, so that an
+    // unplug or a kill loses nothing that was printed.
+    if (live)
+        sheets.changed = [&](const Sheet &sheet) { output.write(sheet, number, false, &sink); };
+    sink.sheets = &sheets;
+    CaptureReader reader(&sink);
+    Ending ending = Ending::signal;
+    if (fd >= 0)
+        ending = read_all(fd, device, live, uint64_t(idle_seconds) * 1'000'000'000, &reader, &sink);
+    if (device)
+        serial_close(fd);
+    else if (fd >= 0)
+        close(fd);
+    reader.finish();
+    sheets.complete();
+    // Cut off in the middle of a print: what came of it is kept.
+    if (live && !reader.unprinted().empty()) sheets.add_partial(reader.unprinted());
+    sink.clear_status();
+    if (ending == Ending::idle && live)
+        tool_error("capture: no packet for %ld s: done", idle_seconds);
+    if (output.written == 0 && !output.failed && fd >= 0) {
+        tool_error("capture: %s: nothing was printed", path.c_str());
+        output.failed = true;
+    }
+    if (ending == Ending::signal) {
+        std::fflush(stdout);
+        end_by_signal();
+    }
+    return output.failed ? EXIT_FAILED : EXIT_DONE;
 }

@@ -263,7 +263,8 @@ int command_import(const Arguments &arguments) {
     if (picture.lines % TILE_LINES != 0)
         tool_note("import: %d lines, filled with paper to %d (whole tile rows)", picture.lines,
                   (picture.lines + TILE_LINES - 1) / TILE_LINES * TILE_LINES);
-    if (!store_picture(slot, picture, &reason)) {
+    AlbumChange change;
+    if (!change.begin(&reason) || !store_picture(slot, picture, &reason)) {
         tool_error("import: slot %d unchanged: %s", slot, reason.c_str());
         return EXIT_FAILED;
     }

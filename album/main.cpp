@@ -40,14 +40,21 @@ Commands:
                             hex packets, or PIXOR's "Data.out"; PNGs
                             NAME-1.png, NAME-2.png, ... (one a session, or
                             one a stretch of paper with --split)
+  capture DEVICE            the same, live from a printer-emulator board's
+                            serial device (/dev/ttyUSB0, /dev/ttyACM0): each
+                            picture written once its print is complete, as
+                            capture-YYYYMMDD-HHMMSS-N.png; it ends when the
+                            board goes away, at Ctrl+C or SIGTERM, or --idle
       --split               a picture for each stretch of paper between feeds
       --palette game|P      game (default): as on paper, greys through each
                             print's palette byte; P colours those four shades
       --scale N             each pixel as an N x N block, 1-16 (default 1)
       --to-album FIRST      into album slots FIRST, FIRST+1, ... instead of PNGs
       --replace             with --to-album: replace pictures the slots hold
-      --out DIR             where the PNGs go (default beside FILE), made when
-                            missing
+      --out DIR             where the PNGs go (default beside FILE, or here for
+                            a device), made when missing
+      --idle SECONDS        a device: end after SECONDS with no packet
+      --baud N              a device: its rate (default 115200)
   gif SLOT...|all           an animated GIF, a frame a slot in the order given, as
                             tall as the tallest picture; an empty slot is skipped
       --out FILE            the GIF file (needed)
@@ -98,7 +105,10 @@ const Command COMMANDS[] = {
     {"list", command_list, {}, {}},
     {"png", command_png, {"palette", "scale", "out"}, {}},
     {"import", command_import, {"dither"}, {"replace"}},
-    {"capture", command_capture, {"palette", "scale", "to-album", "out"}, {"split", "replace"}},
+    {"capture",
+     command_capture,
+     {"palette", "scale", "to-album", "out", "idle", "baud"},
+     {"split", "replace"}},
     {"gif", command_gif, {"out", "delay", "loop", "palette", "scale"}, {}},
     {"sheet", command_sheet, {"out", "columns", "palette", "scale"}, {}},
     {"rgb", command_rgb, {"out", "levels", "dither"}, {}},

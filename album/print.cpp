@@ -8,7 +8,7 @@
 #include "album/tool.h"
 #include "app/state.h"
 #include "common/printer_board.h"
-#include "machine/host/serial_port.h"
+#include "common/serial_port.h"
 
 namespace {
 

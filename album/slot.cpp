@@ -10,6 +10,7 @@
 
 #include "album/tool.h"
 #include "app/state.h"
+#include "common/album_lock.h"
 #include "export/region.h"
 #include "store/album.h"
 
@@ -18,6 +19,8 @@ namespace {
 const char ALBUM_FILE[] = "ALBUM.DAT";
 // The new picture's file while the album still names the old one.
 const char STAGING_EXTENSION[] = ".NEW";
+// Staging files, for the leftovers of their replacement.
+const char STAGING_FILES[] = "GBPIC???.NEW";
 
 // Reads the slot's file into outdata, as much as the entry's size says (at
 // most what outdata holds); returns the bytes read, -1 when it cannot open.
@@ -177,4 +180,20 @@ bool read_slot_picture(const char *command, int slot, Picture *picture, bool *wh
     }
     *picture = picture_from_outdata(lines);
     return true;
+}
+
+bool AlbumChange::begin(std::string *reason) {
+    AlbumLockResult result = take_album_lock(ALBUM_FILE, ALBUM_LOCK_WAIT_MS, &lock);
+    if (result == ALBUM_LOCK_BUSY) {
+        *reason = "another program is writing this album";
+        return false;
+    }
+    // Without a lock another writer's temporary files may be in use.
+    if (result == ALBUM_LOCK_TAKEN) remove_album_leftovers(STAGING_FILES);
+    refresh_album();
+    return true;
+}
+
+AlbumChange::~AlbumChange() {
+    if (lock >= 0) release_album_lock(lock);
 }

@@ -98,10 +98,27 @@ bool read_album(std::string *reason);
 bool read_existing_album(std::string *reason);
 // False, with the reason, unless path names a directory.
 bool is_directory(const std::string &path, std::string *reason);
+// A change of the album's slots: while it lasts, no other program changes
+// the album. Beginning it waits up to 10 s while another program changes
+// the album, removes what a killed writer left and brings album[] up to
+// date with the disk; it ends with its scope.
+class AlbumChange {
+  public:
+    AlbumChange() = default;
+    AlbumChange(const AlbumChange &) = delete;
+    AlbumChange &operator=(const AlbumChange &) = delete;
+    ~AlbumChange();
+    // False with the reason while another program holds the album's lock;
+    // where no lock can be had at all, the change goes on without one.
+    bool begin(std::string *reason);
+
+  private:
+    int lock = -1;
+};
 // Makes the picture slot's picture, as SAVE does (its file "GBPICnnn.DAT"
 // and its entry in "ALBUM.DAT"), such that a crash or a kill at any moment
 // leaves the slot's old picture or its new one, whole. album[] must hold
-// the album read. False with the reason, the slot as it was.
+// the album read, within an AlbumChange. False with the reason, the slot as it was.
 bool store_picture(int slot, const Picture &picture, std::string *reason);
 // False, after the line saying so, when the slot holds a picture and the
 // arguments have no --replace.

@@ -71,6 +71,8 @@ void draw_main_screen() {
 }
 
 void show_slot() {
+    // Another program may have changed the album since it was read.
+    if (album_changed_on_disk()) refresh_album();
     if (!load_picture(current_slot)) {
         fill_rect(VIEW_X, VIEW_Y, VIEW_WIDTH, VIEW_HEIGHT, BLANK_COLOUR);
         return;

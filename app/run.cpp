@@ -84,10 +84,15 @@ void save() {
     set_cursor_shape(CURSOR_BUSY);
     draw_control(CONTROL_SAVE, true);
     wait_for_release();
-    set_album_entry(current_slot, uint16_t(picture_size));
-    save_picture(current_slot);
-    save_album();
-    console_note("saved in slot %d", current_slot);
+    // Only this slot's entry changes: what another program wrote to the
+    // album meanwhile stays.
+    if (lock_album()) {
+        set_album_entry(current_slot, uint16_t(picture_size));
+        save_picture(current_slot);
+        save_album();
+        unlock_album();
+        console_note("saved in slot %d", current_slot);
+    }
     draw_control(CONTROL_SAVE, false);
     set_cursor_shape(CURSOR_ARROW);
 }

@@ -19,9 +19,10 @@
 #include "app/run.h"
 #include "app/state.h"
 #include "machine/core/machine.h"
+#include "machine/pc/cable.h"
 #include "machine/peers/peer_drivers.h"
-#include "machine/peers/link_peer.h"
 #include "tests/support/emulator_side.h"
+#include "tests/support/percentile.h"
 
 namespace {
 
@@ -66,11 +67,6 @@ template <typename Session> bool receive(int bytes, Session session) {
     bool exact = shook && stream_length == bytes;
     for (int i = 0; exact && i < bytes; ++i) exact = indata[i] == byte_at(i);
     return exact;
-}
-
-double percentile(std::vector<double> values, double share) {
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(share * double(values.size())))];
 }
 
 } // namespace

@@ -24,8 +24,8 @@
 #include "app/run.h"
 #include "app/state.h"
 #include "machine/core/machine.h"
+#include "machine/pc/cable.h"
 #include "machine/peers/gameboy.h"
-#include "machine/peers/link_peer.h"
 #include "tests/support/gameboy_machine.h"
 #include "tests/support/host_load.h"
 

@@ -85,9 +85,9 @@ int child(const std::string &task, int64_t forked_ns, pid_t server, double secon
         return 1;
     }
     int64_t deadline = monotonic_ns() + 10'000'000'000;
-    while (display_frames_shown() == 0 && monotonic_ns() < deadline)
+    while (window_frames_shown() == 0 && monotonic_ns() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
-    if (display_frames_shown() == 0) {
+    if (window_frames_shown() == 0) {
         std::fputs("bench_window: no frame in 10 s\n", stderr);
         return 1;
     }
@@ -111,7 +111,7 @@ int child(const std::string &task, int64_t forked_ns, pid_t server, double secon
     mouse_driver_show_pointer();
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
-    uint64_t frames_before = display_frames_shown();
+    uint64_t frames_before = window_frames_shown();
     double cpu_before = cpu_seconds(), server_before = process_cpu_seconds(server);
     int64_t start = monotonic_ns();
     int64_t length = int64_t(seconds * 1e9);
@@ -128,7 +128,7 @@ int child(const std::string &task, int64_t forked_ns, pid_t server, double secon
     double wall = double(monotonic_ns() - start) / 1e9;
     double cpu = cpu_seconds() - cpu_before;
     double server_cpu = process_cpu_seconds(server) - server_before;
-    double frames = double(display_frames_shown() - frames_before);
+    double frames = double(window_frames_shown() - frames_before);
     if (task == "frames") {
         std::printf("frame_cpu_ms %.3f\n", frames > 0 ? 1000.0 * cpu / frames : 0.0);
         std::printf("frame_server_ms %.3f\n", frames > 0 ? 1000.0 * server_cpu / frames : 0.0);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "common/printer_job.h"
 #include "common/printer_packet.h"
@@ -57,46 +58,58 @@ int hex_digit(char c) {
     return -1;
 }
 
-class Reader {
+// Finds the packets in a stream of bytes and takes them as a printer
+// does. A hex line is a stream of its own; a dump is one stream, scanned
+// as it grows.
+class Packets {
   public:
-    explicit Reader(CaptureSession *session) : session(session) {}
+    explicit Packets(CaptureSink *sink) : sink(sink) {}
 
-    void chunk(const Chunk &chunk) {
+    // Takes what it can of the bytes; returns how many it is done with.
+    // Unless final, it stops where it needs bytes yet to come.
+    size_t scan(const Chunk &chunk, bool final) {
         const std::vector<uint8_t> &b = chunk.bytes;
-        size_t i = 0, outside = 0;
-        int outside_line = 0;
-        bool after_skip = false; // bytes after a skipped packet are not counted as outside
+        size_t i = 0;
         while (i < b.size()) {
-            if (!(b[i] == PACKET_SYNC_FIRST && i + 1 < b.size() &&
-                  b[i + 1] == PACKET_SYNC_SECOND)) {
+            bool sync_here =
+                b[i] == PACKET_SYNC_FIRST && i + 1 < b.size() && b[i + 1] == PACKET_SYNC_SECOND;
+            if (!final && b[i] == PACKET_SYNC_FIRST && i + 1 == b.size()) break;
+            if (!sync_here) {
                 if (!after_skip && outside++ == 0) outside_line = chunk.lines[i];
                 ++i;
                 continue;
             }
-            if (outside != 0)
-                problem(outside_line, std::to_string(outside) + " bytes outside packets");
-            outside = 0;
+            report_outside();
             after_skip = false;
             size_t start = i;
             int line = chunk.lines[start];
             size_t left = b.size() - start;
             if (left < PACKET_HEADER_BYTES + PACKET_CHECKSUM_BYTES) {
-                problem(line, "packet cut short: " + std::to_string(left) +
-                                  " bytes, a packet has at least " +
-                                  std::to_string(PACKET_HEADER_BYTES + PACKET_CHECKSUM_BYTES));
+                if (!final) break;
+                skip(line, "packet cut short: " + std::to_string(left) +
+                               " bytes, a packet has at least " +
+                               std::to_string(PACKET_HEADER_BYTES + PACKET_CHECKSUM_BYTES));
+                i = b.size();
                 break;
             }
             uint8_t command = b[start + 2], compression = b[start + 3];
             size_t length = size_t(b[start + 4] | b[start + 5] << 8);
+            size_t framed = PACKET_HEADER_BYTES + length + PACKET_CHECKSUM_BYTES;
             std::string name = "packet " + hex(command, 2);
-            if (left < PACKET_HEADER_BYTES + length + PACKET_CHECKSUM_BYTES) {
-                problem(line,
-                        name + " cut short: " + std::to_string(left) + " of its " +
-                            std::to_string(PACKET_HEADER_BYTES + length + PACKET_CHECKSUM_BYTES) +
-                            " bytes, skipped");
+            if (left < framed) {
+                if (!final) break;
+                skip(line, name + " cut short: " + std::to_string(left) + " of its " +
+                               std::to_string(framed) + " bytes, skipped");
                 i = start + 2;
                 after_skip = true;
                 continue;
+            }
+            // The answer bytes, and the one after them, decide where the
+            // next packet starts.
+            if (!final && left < framed + PACKET_ANSWER_BYTES + 1) break;
+            if (base + start >= framed_until) {
+                sink->packet(line, &b[start], framed);
+                framed_until = base + start + framed;
             }
             const uint8_t *data = &b[start + PACKET_HEADER_BYTES];
             uint16_t sum = 0;
@@ -118,21 +131,42 @@ class Reader {
                 if (b[i] == PACKET_SYNC_FIRST && i + 1 < b.size() && b[i + 1] == PACKET_SYNC_SECOND)
                     break;
         }
-        if (outside != 0) problem(outside_line, std::to_string(outside) + " bytes outside packets");
+        if (final) {
+            report_outside();
+            after_skip = false;
+        }
+        base += i;
+        return i;
     }
 
-    void finish() {
+    void report_unprinted() {
         if (!job.tiles.empty())
             problem(job_line, std::to_string(job.tiles.size()) +
                                   " bytes of picture data from here on were never printed");
     }
 
+    const std::vector<uint8_t> &unprinted() const { return job.tiles; }
+
+    void problem(int line, const std::string &text) { sink->problem(line, text, false); }
+    // Bytes that never made a packet.
+    void skip(int line, const std::string &text) { sink->problem(line, text, true); }
+
   private:
-    CaptureSession *session;
+    CaptureSink *sink;
     PrinterJob job{CAPTURE_JOB_LIMIT, {}, false};
     int job_line = 0;
+    size_t outside = 0;
+    int outside_line = 0;
+    bool after_skip = false; // bytes after a skipped packet are not counted as outside
+    // Offsets over the whole session: a packet inside one already framed
+    // (after a bad checksum) is not framed again.
+    uint64_t base = 0;
+    uint64_t framed_until = 0;
 
-    void problem(int line, const std::string &text) { session->problems.push_back({line, text}); }
+    void report_outside() {
+        if (outside != 0) skip(outside_line, std::to_string(outside) + " bytes outside packets");
+        outside = 0;
+    }
 
     void take(int line, uint8_t command, uint8_t compression, const uint8_t *data, size_t length) {
         if (job.tiles.empty()) job_line = line;
@@ -147,85 +181,149 @@ class Reader {
         if (outcome.unknown_command)
             problem(line, "packet " + hex(command, 2) + ": no such command, skipped");
         if (outcome.printed)
-            session->prints.push_back({std::move(outcome.print_tiles), outcome.sheets,
-                                       outcome.margins, outcome.palette, outcome.exposure, line});
+            sink->print({std::move(outcome.print_tiles), outcome.sheets, outcome.margins,
+                         outcome.palette, outcome.exposure, line});
     }
 };
 
 } // namespace
 
 struct CaptureReader::State {
-    CaptureSession session;
-    Reader reader{&session};
-    Chunk stream; // a link dump's bytes, read as one stream at the end
-    int lines = 0;
-    bool kind_known = false; // the first line that is not blank tells it
+    explicit State(CaptureSink *sink) : packets(sink) {}
+    Packets packets;
+    std::string line;      // the line so far, up to the limit
+    bool overlong = false; // past the limit: skipped to its end
+    int number = 0;        // of the line being read, from 1
+    bool kind_known = false;
+    bool dump = false;
+    Chunk stream; // of a dump: bytes not yet taken
+
+    void problem(const std::string &text) { packets.skip(number, text); }
+
+    void take_line() {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (is_blank(line)) return;
+        if (!kind_known) {
+            kind_known = true;
+            dump = dump_byte(line) >= 0;
+        }
+        if (dump) {
+            int byte = dump_byte(line);
+            if (byte < 0) {
+                problem("not a line of a link dump: skipped");
+                return;
+            }
+            stream.bytes.push_back(uint8_t(byte));
+            stream.lines.push_back(number);
+            size_t done = packets.scan(stream, false);
+            stream.bytes.erase(stream.bytes.begin(), stream.bytes.begin() + long(done));
+            stream.lines.erase(stream.lines.begin(), stream.lines.begin() + long(done));
+            return;
+        }
+        if (is_comment(line)) return;
+        Chunk packet;
+        size_t at = 0;
+        bool good = true;
+        while (good) {
+            at = line.find_first_not_of(" \t", at);
+            if (at == std::string::npos) break;
+            size_t end = line.find_first_of(" \t", at);
+            if (end == std::string::npos) end = line.size();
+            good = end - at == 2 && hex_digit(line[at]) >= 0 && hex_digit(line[at + 1]) >= 0;
+            if (good) {
+                packet.bytes.push_back(uint8_t(hex_digit(line[at]) * 16 + hex_digit(line[at + 1])));
+                packet.lines.push_back(number);
+            } else {
+                problem("'" + line.substr(at, std::min<size_t>(end - at, 16)) +
+                        "' is not a hex byte: line skipped");
+            }
+            at = end;
+        }
+        if (good) packets.scan(packet, true);
+    }
+
+    void end_line() {
+        if (!overlong) take_line();
+        line.clear();
+        overlong = false;
+    }
 };
 
-CaptureReader::CaptureReader() : state(std::make_unique<State>()) {}
+CaptureReader::CaptureReader(CaptureSink *sink) : state(std::make_unique<State>(sink)) {}
 
 CaptureReader::~CaptureReader() = default;
 
-const CaptureSession &CaptureReader::session() const {
-    return state->session;
+void CaptureReader::feed(const char *bytes, size_t count) {
+    State &s = *state;
+    while (count != 0) {
+        if (s.line.empty() && !s.overlong) ++s.number;
+        const char *end = static_cast<const char *>(std::memchr(bytes, '\n', count));
+        size_t piece = end != nullptr ? size_t(end - bytes) : count;
+        if (!s.overlong) {
+            if (s.line.size() + piece > CAPTURE_LINE_LIMIT) {
+                s.overlong = true;
+                s.line.clear();
+                s.problem("longer than any packet (" + std::to_string(CAPTURE_LINE_LIMIT) +
+                          " characters): skipped to its end");
+            } else {
+                s.line.append(bytes, piece);
+            }
+        }
+        if (end == nullptr) return;
+        s.end_line();
+        bytes += piece + 1;
+        count -= piece + 1;
+    }
 }
 
-void CaptureReader::read_line(std::string line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    CaptureSession &session = state->session;
-    int number = ++state->lines;
-    if (is_blank(line)) return;
-    if (!state->kind_known) session.dump = dump_byte(line) >= 0;
-    state->kind_known = true;
-    if (session.dump) {
-        int byte = dump_byte(line);
-        if (byte < 0) {
-            session.problems.push_back({number, "not a line of a link dump: skipped"});
-            return;
-        }
-        state->stream.bytes.push_back(uint8_t(byte));
-        state->stream.lines.push_back(number);
-        return;
+void CaptureReader::finish() {
+    State &s = *state;
+    if (!s.line.empty() || s.overlong) s.end_line();
+    if (s.dump) {
+        s.packets.scan(s.stream, true);
+        s.stream = Chunk();
     }
-    if (is_comment(line)) return;
-    Chunk packet;
-    size_t at = 0;
-    bool good = true;
-    while (good) {
-        at = line.find_first_not_of(" \t", at);
-        if (at == std::string::npos) break;
-        size_t end = line.find_first_of(" \t", at);
-        if (end == std::string::npos) end = line.size();
-        good = end - at == 2 && hex_digit(line[at]) >= 0 && hex_digit(line[at + 1]) >= 0;
-        if (good) {
-            packet.bytes.push_back(uint8_t(hex_digit(line[at]) * 16 + hex_digit(line[at + 1])));
-            packet.lines.push_back(number);
-        } else {
-            session.problems.push_back(
-                {number, "'" + line.substr(at, std::min<size_t>(end - at, 16)) +
-                             "' is not a hex byte: line skipped"});
-        }
-        at = end;
-    }
-    if (good) state->reader.chunk(packet);
 }
 
-CaptureSession CaptureReader::finish() {
-    if (state->session.dump) state->reader.chunk(state->stream);
-    state->reader.finish();
-    CaptureSession session = std::move(state->session);
-    state = std::make_unique<State>();
-    return session;
+void CaptureReader::report_unprinted() {
+    state->packets.report_unprinted();
 }
+
+bool CaptureReader::dump() const {
+    return state->dump;
+}
+
+const std::vector<uint8_t> &CaptureReader::unprinted() const {
+    return state->packets.unprinted();
+}
+
+int CaptureReader::lines() const {
+    return state->number;
+}
+
+namespace {
+
+class SessionSink : public CaptureSink {
+  public:
+    explicit SessionSink(CaptureSession *session) : session(session) {}
+    void print(const CapturePrint &print) override { session->prints.push_back(print); }
+    void problem(int line, const std::string &text, bool) override {
+        session->problems.push_back({line, text});
+    }
+
+  private:
+    CaptureSession *session;
+};
+
+} // namespace
 
 CaptureSession read_capture(const std::string &text) {
-    CaptureReader reader;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        reader.read_line(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return reader.finish();
+    CaptureSession session;
+    SessionSink sink(&session);
+    CaptureReader reader(&sink);
+    reader.feed(text.data(), text.size());
+    reader.finish();
+    reader.report_unprinted();
+    session.dump = reader.dump();
+    return session;
 }

@@ -1,14 +1,22 @@
 #include "common/file_replacement.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/data_directories.h"
+
+// A replacement's temporary file is ".NAME" and this, mkstemp's six
+// letters and digits in place of the X's.
+static const char TEMP_SUFFIX[] = ".XXXXXX";
 
 static void set_failure_text(FileReplacement *file, const char *what, const char *reason) {
     std::snprintf(file->failure, sizeof file->failure, "cannot %s %s: %s", what, file->name,
@@ -109,8 +117,8 @@ bool file_replace_begin(FileReplacement *file, const char *name, const char *mod
     // within one file system.
     const char *slash = std::strrchr(name, '/');
     int directory_length = slash == nullptr ? 0 : int(slash - name + 1);
-    std::snprintf(file->temp_name, sizeof file->temp_name, "%.*s.%s.XXXXXX", directory_length, name,
-                  name + directory_length);
+    std::snprintf(file->temp_name, sizeof file->temp_name, "%.*s.%s%s", directory_length, name,
+                  name + directory_length, TEMP_SUFFIX);
     file->descriptor = mkstemp(file->temp_name);
     if (file->descriptor < 0) {
         set_failure(file, "create", errno);
@@ -192,4 +200,43 @@ FILE *open_regular_file(const char *name, bool through_links) {
     FILE *file = fdopen(descriptor, "rb");
     if (file == nullptr) close(descriptor);
     return file;
+}
+
+FileStamp file_stamp(const char *name) {
+    struct stat info;
+    if (lstat(name, &info) != 0) return FileStamp{};
+    return FileStamp{info.st_dev, info.st_ino, info.st_size,
+                     info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec,
+                     info.st_ctim.tv_sec * 1'000'000'000LL + info.st_ctim.tv_nsec};
+}
+
+// The name of the file whose replacement left the temporary file, or "" when
+// it is none.
+static std::string replaced_name(const char *temp_name) {
+    size_t length = std::strlen(temp_name), suffix = sizeof TEMP_SUFFIX - 1;
+    if (temp_name[0] != '.' || length <= 1 + suffix || temp_name[length - suffix] != '.') return "";
+    for (size_t i = length - suffix + 1; i < length; ++i)
+        if (std::isalnum(static_cast<unsigned char>(temp_name[i])) == 0) return "";
+    return std::string(temp_name + 1, length - 1 - suffix);
+}
+
+static bool matches_any(const char *const *patterns, const std::string &name) {
+    for (; *patterns != nullptr; ++patterns)
+        if (fnmatch(*patterns, name.c_str(), 0) == 0) return true;
+    return false;
+}
+
+void file_replace_remove_leftovers(const char *const *patterns) {
+    // One pass over the directory: reading it is most of what this costs.
+    DIR *directory = opendir(".");
+    if (directory == nullptr) return;
+    while (const dirent *entry = readdir(directory)) {
+        std::string name = replaced_name(entry->d_name);
+        struct stat info;
+        if (name.empty() || !matches_any(patterns, name) || lstat(entry->d_name, &info) != 0 ||
+            !S_ISREG(info.st_mode))
+            continue;
+        unlink(entry->d_name);
+    }
+    closedir(directory);
 }

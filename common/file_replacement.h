@@ -41,3 +41,20 @@ void file_replace_abandon(FileReplacement *file);
 // bare name missing from the current directory is looked for in the
 // installed data directory, read-only, as a DOS search path would.
 FILE *open_regular_file(const char *name, bool through_links);
+
+// Removes the temporary files that replacing a file of the current
+// directory whose name matches one of the patterns ('?' any one character,
+// '*' any run; the list ends with a null pointer) left behind when its
+// writer was killed. Only while no other program may be replacing those
+// files (under their lock): another writer's file is no leftover.
+void file_replace_remove_leftovers(const char *const *patterns);
+
+// What tells one version of a file from the next: its size, its times of
+// change and its place on the disk (a file replaced whole gets a new one).
+// All zero for a name that is not there.
+struct FileStamp {
+    unsigned long long device, inode;
+    long long size, modified_ns, changed_ns;
+    bool operator==(const FileStamp &) const = default;
+};
+FileStamp file_stamp(const char *name);

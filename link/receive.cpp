@@ -27,6 +27,16 @@ constexpr uint16_t FIXED_REPLY_LENGTH = 9;
 // A printer's: 0x81, then the status byte from reply level 8 on.
 constexpr uint16_t PRINTER_REPLY_LENGTH = 15;
 constexpr int STATUS_LEVELS = REPLY_LEVELS + 8;
+// Where the reply window opens, as a value of bit_clock: one clock before
+// byte 8 + n of a packet with n data bytes (bytes 0 to 7 are the two sync
+// bytes, command, compression, length and checksum), so that the Game Boy
+// reads 0x81 as byte 8 + n. A print packet has four data bytes. A data
+// packet gets no window: 640 data bytes end long before clock 9000, so both
+// its answer bytes read 0x00.
+constexpr uint16_t REPLY_AFTER_HEADER = 8 * 8 - 1;
+constexpr uint16_t PRINT_DATA_BYTES = 4;
+constexpr uint16_t REPLY_AFTER_PRINT = REPLY_AFTER_HEADER + 8 * PRINT_DATA_BYTES;
+constexpr uint16_t REPLY_NEVER_IN_DATA = 9000;
 // Until a packet's length is known its window cannot open.
 constexpr uint16_t NO_WINDOW = 0xFFF0;
 
@@ -173,13 +183,13 @@ void take_fixed_byte(Reception *r, uint8_t byte) {
         switch (r->command) {
         case COMMAND_INITIALISE:
         case COMMAND_STATUS:
-            reply_start = 63;
+            reply_start = REPLY_AFTER_HEADER;
             break;
         case COMMAND_PRINT:
-            reply_start = 95;
+            reply_start = REPLY_AFTER_PRINT;
             break;
         case COMMAND_DATA:
-            reply_start = 9000;
+            reply_start = REPLY_NEVER_IN_DATA;
             break;
         default:
             break;
@@ -229,7 +239,7 @@ void take_printer_byte(Reception *r, uint8_t byte) {
     } else if (position == 6) {
         r->data_length = uint16_t(byte << 8 | r->previous);
         // The first answer byte is byte 8 + n of the packet, from 0.
-        uint32_t start = 63 + 8 * uint32_t(r->data_length);
+        uint32_t start = REPLY_AFTER_HEADER + 8 * uint32_t(r->data_length);
         reply_start = uint16_t(start < NO_WINDOW ? start : NO_WINDOW);
         if (r->command == COMMAND_DATA) {
             r->in_data = r->data_length > 0;

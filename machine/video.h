@@ -14,6 +14,8 @@ constexpr int VIDEO_WIDTH = 320;
 constexpr int VIDEO_HEIGHT = 200;
 constexpr uint8_t VIDEO_MODE_TEXT = 0x03;
 constexpr uint8_t VIDEO_MODE_13H = 0x13;
+constexpr int TEXT_COLUMNS = 80;
+constexpr int TEXT_ROWS = 25;
 
 uint8_t *video_segment_a000();
 

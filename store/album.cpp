@@ -10,8 +10,18 @@
 
 static const char ALBUM_FILE[] = "ALBUM.DAT";
 static const char FALLBACK_FILE[] = "GBPIC999.DAT";
+// The picture files SAVE names (set_album_entry).
+static const char PICTURE_FILES[] = "GBPIC???.DAT";
 constexpr int ENTRY_FILE_BYTES = 2 + ALBUM_NAME_SIZE;
 constexpr int ALBUM_FILE_BYTES = 2 + ALBUM_SLOTS * ENTRY_FILE_BYTES;
+
+// The table as "ALBUM.DAT" held it when this program last read or wrote
+// it, and the file's stamp just before: what another program changed since
+// shows against them.
+static AlbumEntry album_known[ALBUM_SLOTS];
+static FileStamp album_known_stamp;
+// The album's lock while this program changes the album.
+static int album_lock_handle = -1;
 
 static bool is_slot(int16_t slot) {
     return slot >= 0 && slot < ALBUM_SLOTS;
@@ -102,24 +112,81 @@ void save_album() {
     FileReplacement file;
     if (!replace_begin(&file, ALBUM_FILE, "w+b")) return;
     std::fwrite(bytes, 1, sizeof bytes, file.stream);
-    replace_commit(&file);
+    if (!replace_commit(&file)) return;
+    std::memcpy(album_known, album, sizeof album_known);
+    album_known_stamp = file_stamp(ALBUM_FILE);
 }
 
-bool load_album() {
+// Reads "ALBUM.DAT" into table and *count, as load_album does.
+static bool read_album_file(AlbumEntry *table, int16_t *count) {
     FILE *file = open_existing(ALBUM_FILE);
     if (file == nullptr) return false;
-    uint8_t count[2];
-    album_count = 0; // a file without a whole count holds no entries
-    if (std::fread(count, 1, 2, file) == 2) album_count = int16_t(count[0] | count[1] << 8);
-    int entries = std::clamp<int>(album_count, 0, ALBUM_SLOTS);
+    uint8_t count_bytes[2];
+    *count = 0; // a file without a whole count holds no entries
+    if (std::fread(count_bytes, 1, 2, file) == 2)
+        *count = int16_t(count_bytes[0] | count_bytes[1] << 8);
+    int entries = std::clamp<int>(*count, 0, ALBUM_SLOTS);
     // Entries are taken whole: one cut short by the end of the file, and all
     // after it, keep what they held.
     for (int k = 0; k < entries; ++k) {
         uint8_t record[ENTRY_FILE_BYTES];
         if (std::fread(record, 1, sizeof record, file) != sizeof record) break;
-        album[k].size = uint16_t(record[0] | record[1] << 8);
-        std::memcpy(album[k].name, record + 2, ALBUM_NAME_SIZE);
+        table[k].size = uint16_t(record[0] | record[1] << 8);
+        std::memcpy(table[k].name, record + 2, ALBUM_NAME_SIZE);
     }
     std::fclose(file);
     return true;
+}
+
+static bool same_entry(const AlbumEntry &a, const AlbumEntry &b) {
+    return a.size == b.size && std::memcmp(a.name, b.name, ALBUM_NAME_SIZE) == 0;
+}
+
+bool load_album() {
+    // Stamped before the read: a change in between shows as one more.
+    FileStamp stamp = file_stamp(ALBUM_FILE);
+    if (!read_album_file(album, &album_count)) return false;
+    std::memcpy(album_known, album, sizeof album_known);
+    album_known_stamp = stamp;
+    return true;
+}
+
+bool album_changed_on_disk() {
+    return !(file_stamp(ALBUM_FILE) == album_known_stamp);
+}
+
+void refresh_album() {
+    FileStamp stamp = file_stamp(ALBUM_FILE);
+    AlbumEntry on_disk[ALBUM_SLOTS];
+    std::memcpy(on_disk, album_known, sizeof on_disk);
+    int16_t count;
+    album_known_stamp = stamp;
+    if (!read_album_file(on_disk, &count)) return; // the table stays as it is
+    for (int k = 0; k < ALBUM_SLOTS; ++k)
+        if (!same_entry(on_disk[k], album_known[k])) album[k] = on_disk[k];
+    album_count = count;
+    std::memcpy(album_known, on_disk, sizeof album_known);
+}
+
+void remove_album_leftovers(const char *other_files) {
+    const char *patterns[] = {ALBUM_FILE, PICTURE_FILES, other_files, nullptr};
+    file_replace_remove_leftovers(patterns);
+}
+
+bool lock_album() {
+    FileLockResult result = lock_file(ALBUM_FILE, &album_lock_handle);
+    if (result == FILE_LOCK_BUSY) {
+        console_error("pixor: cannot write %s: another program is writing this album\n",
+                      ALBUM_FILE);
+        return false;
+    }
+    // Without a lock another writer's temporary files may be in use.
+    if (result == FILE_LOCK_TAKEN) remove_album_leftovers(nullptr);
+    refresh_album();
+    return true;
+}
+
+void unlock_album() {
+    if (album_lock_handle >= 0) unlock_file(album_lock_handle);
+    album_lock_handle = -1;
 }

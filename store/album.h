@@ -25,3 +25,28 @@ void save_album();
 // a negative count; an entry cut short by the end of the file and all after
 // it keep what they held.
 bool load_album();
+
+// Another program may change the album while this one runs. Each change is
+// made under the album's lock, and changes only its own entries: the table
+// is brought up to date first, so that nothing the other wrote is lost.
+
+// True when "ALBUM.DAT" changed on disk (its size, times or place) since this
+// program last read or wrote it.
+bool album_changed_on_disk();
+// Brings the table up to date with "ALBUM.DAT": each entry that changed
+// there since this program last read or wrote the file takes its value
+// from the file; the others keep what the table holds. A file that cannot
+// be read leaves the table as it is.
+void refresh_album();
+// Removes the hidden temporary files that a writer of "ALBUM.DAT", of a
+// slot's picture file or of a file matching other_files (a pattern, or
+// null) left when it was killed; only under the album's lock.
+void remove_album_leftovers(const char *other_files);
+// Begins a change: takes the album's lock (waiting up to 10 s while another
+// program changes the album), removes what a killed writer left and
+// refreshes the table. False, with the one line on the error stream and
+// nothing changed, while another program holds the lock. Where no lock can
+// be had at all (lock_file), the change goes on without one.
+bool lock_album();
+// Ends the change begun with lock_album.
+void unlock_album();

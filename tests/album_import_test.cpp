@@ -1,10 +1,10 @@
 // pixor-album import: PNGs of every colour type as a slot's picture, the
 // same pixels back out of png and on the printer's sheet, refusals that
 // write nothing, and a kill at any moment leaving the slot whole.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "tests/album_support.h"
 
@@ -165,6 +165,18 @@ TEST_F(AlbumImportTest, RefusesWithOneLineAndWritesNothing) {
     }
     // The same five shades with a --dither go in.
     EXPECT_EQ(run_album("import five.png 3 --dither none --replace").status, 0);
+    // An index that cannot be replaced: the store's line too is
+    // pixor-album's, and the slot stays as it was.
+    ASSERT_EQ(chmod("ALBUM.DAT", 0444), 0);
+    std::vector<uint8_t> index = read_file("ALBUM.DAT");
+    AlbumRun locked = run_album("import good.png 5");
+    EXPECT_EQ(locked.status, 1);
+    EXPECT_NE(locked.errors.find("ALBUM.DAT: the file is read-only"), std::string::npos)
+        << locked.errors;
+    std::istringstream lines(locked.errors);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("pixor-album: ", 0), 0u) << line;
+    EXPECT_TRUE(read_file("ALBUM.DAT") == index);
 }
 
 // More than four shades: none and nearest take each pixel to its nearest
@@ -237,12 +249,13 @@ TEST_F(AlbumImportTest, AKillLeavesTheOldSlotOrTheNewOneWhole) {
         AlbumRun list = run_album("list");
         EXPECT_EQ(list.output, "slot  bytes  lines  file           picture\n"
                                "   6   3200     80  GBPIC006.DAT   whole\n");
-        // The file replacement's own temporary files (".NAME.XXXXXX") stay
-        // where a kill stopped it; nothing of the import's.
+        // What the kill left (a replacement's hidden ".NAME.XXXXXX", the
+        // staging file), the next import removed: only the album's lock
+        // file stays.
         auto files = directory_files();
         for (const auto &[name, bytes] : files)
-            EXPECT_TRUE(name[0] == '.' || name == "ALBUM.DAT" || name == "GBPIC006.DAT" ||
-                        name.find(".png") != std::string::npos ||
+            EXPECT_TRUE(name == ".ALBUM.DAT.lock" || name == "ALBUM.DAT" ||
+                        name == "GBPIC006.DAT" || name.find(".png") != std::string::npos ||
                         name.find(".py") != std::string::npos ||
                         name.find(".indices") != std::string::npos ||
                         name.find(".pixels") != std::string::npos)

@@ -35,6 +35,49 @@ inline AlbumRun run_album(const std::string &arguments, const std::string &envir
     return run;
 }
 
+// Writes NAME.png from NAME.indices (colour indices 0-3, 160 a line) by
+// Pillow, in one of its modes; the four indices are the printer's greys.
+inline const char MAKE_PNG[] = R"(
+import sys
+from PIL import Image
+name, mode, lines = sys.argv[1], sys.argv[2], int(sys.argv[3])
+indices = open(name + '.indices', 'rb').read()
+grey = [255, 170, 85, 0]
+width = len(indices) // lines
+levels = bytes(grey[i] for i in indices)
+image = Image.frombytes('L', (width, lines), levels)
+options = {}
+if mode == 'RGB':
+    image = image.convert('RGB')
+elif mode == 'RGBA':
+    image = image.convert('RGBA')
+elif mode == 'LA':
+    # Index 0 as transparent black: transparency is paper.
+    alpha = Image.frombytes('L', (width, lines), bytes(0 if i == 0 else 255 for i in indices))
+    image = Image.merge('LA', (Image.frombytes('L', (width, lines), bytes(0 if i == 0 else grey[i] for i in indices)), alpha))
+elif mode == 'P':
+    image = Image.frombytes('P', (width, lines), indices)
+    image.putpalette([g for level in grey for g in (level, level, level)])
+    options['bits'] = 2
+elif mode == 'I;16':
+    image = Image.frombytes('I;16', (width, lines), b''.join((257 * level).to_bytes(2, 'little') for level in levels))
+elif mode == '1':
+    image = image.convert('1')
+image.save(name + '.png', **options)
+)";
+
+inline void make_png(const std::string &name, const std::string &mode,
+                     const std::vector<uint8_t> &indices, int lines) {
+    write_file("make_png.py", bytes_of(MAKE_PNG));
+    write_file(name + ".indices", indices);
+    std::string output;
+    ASSERT_EQ(run_command(system_python() + " make_png.py " + name + " '" + mode + "' " +
+                              std::to_string(lines) + " 2>&1",
+                          &output),
+              0)
+        << output;
+}
+
 inline int line_count(const std::string &text) {
     int lines = 0;
     for (char c : text) lines += c == '\n';
@@ -142,47 +185,4 @@ inline void save_slot(int slot, const std::vector<uint8_t> &tiles, int size) {
     set_album_entry(int16_t(slot), uint16_t(size));
     save_picture(int16_t(slot));
     save_album();
-}
-
-// Writes NAME.png from NAME.indices (colour indices 0-3, 160 a line) by
-// Pillow, in one of its modes; the four indices are the printer's greys.
-inline const char MAKE_PNG[] = R"(
-import sys
-from PIL import Image
-name, mode, lines = sys.argv[1], sys.argv[2], int(sys.argv[3])
-indices = open(name + '.indices', 'rb').read()
-grey = [255, 170, 85, 0]
-width = len(indices) // lines
-levels = bytes(grey[i] for i in indices)
-image = Image.frombytes('L', (width, lines), levels)
-options = {}
-if mode == 'RGB':
-    image = image.convert('RGB')
-elif mode == 'RGBA':
-    image = image.convert('RGBA')
-elif mode == 'LA':
-    # Index 0 as transparent black: transparency is paper.
-    alpha = Image.frombytes('L', (width, lines), bytes(0 if i == 0 else 255 for i in indices))
-    image = Image.merge('LA', (Image.frombytes('L', (width, lines), bytes(0 if i == 0 else grey[i] for i in indices)), alpha))
-elif mode == 'P':
-    image = Image.frombytes('P', (width, lines), indices)
-    image.putpalette([g for level in grey for g in (level, level, level)])
-    options['bits'] = 2
-elif mode == 'I;16':
-    image = Image.frombytes('I;16', (width, lines), b''.join((257 * level).to_bytes(2, 'little') for level in levels))
-elif mode == '1':
-    image = image.convert('1')
-image.save(name + '.png', **options)
-)";
-
-inline void make_png(const std::string &name, const std::string &mode,
-                     const std::vector<uint8_t> &indices, int lines) {
-    write_file("make_png.py", bytes_of(MAKE_PNG));
-    write_file(name + ".indices", indices);
-    std::string output;
-    ASSERT_EQ(run_command(system_python() + " make_png.py " + name + " '" + mode + "' " +
-                              std::to_string(lines) + " 2>&1",
-                          &output),
-              0)
-        << output;
 }

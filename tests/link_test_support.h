@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "machine/peers/link_peer.h"
+#include "machine/pc/cable.h"
 
 class StreamPeer : public LinkPeer {
   public:

@@ -199,6 +199,26 @@ TEST_F(MisuseTest, BadPeersCannotHangTheRun) {
     }
 }
 
+// Runs pixor with `options` in the background, sends it SIG`signal` a
+// second later and returns "status N", its exit status as the shell gives
+// it (128 + the signal when the signal ended it).
+std::string signal_a_run(const std::string &options, const std::string &signal,
+                         const std::string &binary = PIXOR_BINARY) {
+    const std::string script = "set -m\n" + binary + options +
+                               " >console.txt 2>errors.txt </dev/null &\n"
+                               "pixor=$!\n"
+                               "sleep 1\n"
+                               "kill -" +
+                               signal +
+                               " $pixor\n"
+                               "wait $pixor\n"
+                               "echo status $?\n";
+    write_file("drive.sh", bytes_of(script));
+    std::string output;
+    run_command("timeout 20 bash drive.sh 2>&1", &output);
+    return output;
+}
+
 // SIGINT and SIGTERM end a headless run as QUIT does: the port log is put in
 // place, no temporary file stays, the peer is stopped, and the process
 // dies of the signal.
@@ -210,20 +230,9 @@ TEST_F(MisuseTest, EndingSignalsEndAHeadlessRunAsQuit) {
         SCOPED_TRACE(signal);
         run_command("rm -f port.log");
         write_file("script.txt", bytes_of(OK + "wait prints\n"));
-        const std::string script = "set -m\n" + std::string(PIXOR_BINARY) +
-                                   " --headless --script script.txt --link 'exec:" + peer +
-                                   "' --port-log port.log "
-                                   ">console.txt 2>errors.txt </dev/null &\n"
-                                   "pixor=$!\n"
-                                   "sleep 1\n"
-                                   "kill -" +
-                                   signal +
-                                   " $pixor\n"
-                                   "wait $pixor\n"
-                                   "echo status $?\n";
-        write_file("drive.sh", bytes_of(script));
-        std::string output;
-        run_command("timeout 20 bash drive.sh 2>&1", &output);
+        std::string output = signal_a_run(" --headless --script script.txt --link 'exec:" + peer +
+                                              "' --port-log port.log",
+                                          signal);
         std::string status = signal == std::string("INT") ? "status 130" : "status 143";
         EXPECT_NE(output.find(status), std::string::npos)
             << output << text_of(read_file("errors.txt"));
@@ -232,6 +241,25 @@ TEST_F(MisuseTest, EndingSignalsEndAHeadlessRunAsQuit) {
         EXPECT_EQ(check("! ls -a | grep -q '^\\.port'"), "") << "a temporary file was left";
         EXPECT_EQ(check("! pgrep -f '^" + peer + "$'"), "") << "the peer still runs";
     }
+}
+
+// A missing background ends the program through DOS's exit after a key
+// wait: a signal that ends that wait still ends the process by the signal,
+// with the port log in place, as any other end of the run does.
+TEST_F(MisuseTest, AnEndingSignalAtTheMissingBackgroundsKeyWaitEndsByTheSignal) {
+    // A copy of pixor outside the build tree finds no data directory either.
+    run_command("rm -f PIXOR.pcx port.log");
+    ASSERT_EQ(run_command(std::string("mkdir -p bin && cp '") + PIXOR_BINARY + "' bin/"), 0);
+    write_file("script.txt", bytes_of("wait 60000\n"));
+    std::string output =
+        signal_a_run(" --headless --realtime --link none --script script.txt --port-log port.log",
+                     "TERM", "bin/pixor");
+    EXPECT_NE(output.find("status 143"), std::string::npos)
+        << output << text_of(read_file("errors.txt"));
+    EXPECT_NE(text_of(read_file("console.txt")).find("File Missing (PIXOR.pcx)"),
+              std::string::npos);
+    EXPECT_EQ(check("test -f port.log"), "") << "the port log is not in place";
+    EXPECT_EQ(check("! ls -a | grep -q '^\\.port'"), "") << "a temporary file was left";
 }
 
 // A bad number or name: one line, status 2, before anything runs.

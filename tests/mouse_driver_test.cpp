@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "machine/clock.h"
 #include "machine/core/machine.h"
 #include "machine/mouse_driver.h"
 #include "machine/pc/mouse_hardware.h"
 #include "machine/pc/scanout.h"
+#include "machine/tick_count.h"
 #include "machine/video.h"
 #include "tests/machine_test_support.h"
 

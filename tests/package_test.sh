@@ -134,7 +134,9 @@ echo "== the installed pixor receives a print in an empty directory and saves it
     "$bin/pixor" --headless --script "$work/receive.txt" >"$work/pixor.txt" 2>&1 ||
         { cat "$work/pixor.txt"; exit 1; }
     # (set -e does not hold in a subshell tested with ||: each step says so.)
-    [ -z "$(ls -A | grep -v -e '^ALBUM.DAT$' -e '^GBPIC000.DAT$')" ] || { ls -A; exit 1; }
+    # The album's hidden lock file is the user's too.
+    [ -z "$(ls -A | grep -v -e '^ALBUM.DAT$' -e '^GBPIC000.DAT$' -e '^.ALBUM.DAT.lock$')" ] ||
+        { ls -A; exit 1; }
     "$bin/pixor-album" list | grep -q '^   0   5760    144  GBPIC000.DAT   whole$' || exit 1
     "$bin/pixor-album" png 0 --scale 2 || exit 1
     /usr/bin/python3 -c "

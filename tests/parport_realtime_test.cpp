@@ -20,7 +20,7 @@
 #include "machine/keyboard.h"
 #include "machine/parallel_port.h"
 #include "machine/pc/bios.h"
-#include "machine/peers/link_peer.h"
+#include "machine/pc/cable.h"
 #include "machine/peers/parport_link.h"
 #include "machine/peers/printer.h"
 #include "tests/fake_port_support.h"

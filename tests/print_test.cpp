@@ -7,7 +7,7 @@
 #include "link/print.h"
 #include "machine/core/machine.h"
 #include "machine/instruments/port_log.h"
-#include "machine/peers/link_peer.h"
+#include "machine/pc/cable.h"
 #include "machine/peers/printer.h"
 #include "tests/support/tiles.h"
 #include "tests/test_support.h"

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "common/printer_board.h"
-#include "machine/host/serial_port.h"
+#include "common/serial_port.h"
 #include "tests/printer_board_support.h"
 #include "tests/support/tiles.h"
 #include "tests/test_support.h"

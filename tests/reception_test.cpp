@@ -4,14 +4,14 @@
 #include "app/state.h"
 #include "link/handlers.h"
 #include "link/receive.h"
-#include "machine/clock.h"
 #include "machine/core/machine.h"
 #include "machine/interrupts.h"
 #include "machine/io.h"
 #include "machine/keyboard.h"
 #include "machine/pc/bios.h"
+#include "machine/pc/cable.h"
 #include "machine/peers/gameboy.h"
-#include "machine/peers/link_peer.h"
+#include "machine/tick_count.h"
 #include "screen/screen.h"
 #include "tests/link_test_support.h"
 #include "tests/support/gameboy_machine.h"
@@ -20,6 +20,12 @@
 #include "tests/test_support.h"
 
 namespace {
+
+// Where the reply window opens, as the link's bit_clock: one clock before
+// byte 8 of a packet without data (8 bytes of 8 bits, less one), and four
+// data bytes later in a print packet.
+constexpr uint16_t WINDOW_AFTER_HEADER = 63;
+constexpr uint16_t WINDOW_AFTER_PRINT = 95;
 
 class ReceptionTest : public ProgramTest {
   protected:
@@ -109,7 +115,7 @@ TEST_F(ReceptionTest, FullBuffersKeepNothingPastTheirEndsAndGoOnAnswering) {
 TEST_F(ReceptionTest, SecondReceptionStartsAfreshButKeepsTheReplyStart) {
     boot_stream(concat({packet(0x01), packet(0x02, {1, 0, 0xE4, 0x40})}));
     run_reception();
-    EXPECT_EQ(reply_start.load(), 95);
+    EXPECT_EQ(reply_start.load(), WINDOW_AFTER_PRINT);
     machine_shutdown();
     boot_stream(packet(0x0F));
     run_reception();
@@ -124,7 +130,7 @@ TEST_F(ReceptionTest, InitialisePacketGetsItsAnswerInItsLastTwoBytes) {
     EXPECT_EQ(peer->read[8], 0x81);
     EXPECT_EQ(peer->read[9], 0x00);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(peer->read[i], 0x00) << i;
-    EXPECT_EQ(reply_start.load(), 63);
+    EXPECT_EQ(reply_start.load(), WINDOW_AFTER_HEADER);
 }
 
 TEST_F(ReceptionTest, DataLengthsDecideWhatIsCopied) {
@@ -147,7 +153,7 @@ TEST_F(ReceptionTest, SyncBytesEndingTheDataMakeTheChecksumHighByteACommand) {
     ASSERT_EQ((0x04 + 0x02 + 0xA5 + 0x88) & 0xFF, 0x33);
     boot_stream(bytes);
     run_reception();
-    EXPECT_EQ(reply_start.load(), 63);
+    EXPECT_EQ(reply_start.load(), WINDOW_AFTER_HEADER);
     EXPECT_EQ(picture(), (std::vector<uint8_t>{0xA5, 0x88}));
 }
 
@@ -264,7 +270,7 @@ TEST_F(HandlerTest, ReplyWindowCoversTenClocks) {
         EXPECT_EQ(inb(data_port), c.expected) << "bit_clock " << c.clock;
     }
     remove_link_handlers();
-    reply_start = 63;
+    reply_start = WINDOW_AFTER_HEADER;
 }
 
 TEST_F(HandlerTest, AFullQueueDropsNewSamplesAndStoresNothingPastItsEnd) {

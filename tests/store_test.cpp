@@ -166,6 +166,51 @@ TEST_F(StoreTest, SlotWithoutFileReadsFallback) {
     EXPECT_EQ(get_outdata(OUTDATA_SIZE), Bytes(OUTDATA_SIZE, 0xEE));
 }
 
+// Another program's changes to "ALBUM.DAT" come into the table entry by
+// entry: what it changed takes the file's value, what only this program
+// changed stays, and the file's stamp tells when there is anything to read.
+TEST_F(StoreTest, RefreshTakesWhatAnotherProgramChanged) {
+    write_file("ALBUM.DAT", album_file(40, {{100, "GBPIC000.DAT"}, {200, "MINE.DAT"}, {300, "X"}}));
+    ASSERT_TRUE(load_album());
+    EXPECT_FALSE(album_changed_on_disk());
+    set_album_entry(1, 200); // selected here: the standard name, never saved
+    set_album_entry(2, 301); // changed here and there: the saved change wins
+    // Replaced whole, as every writer does; entries past the file's end
+    // (a count of 40, six entries) are no change.
+    write_file("other", album_file(40, {{100, "GBPIC000.DAT"},
+                                        {200, "MINE.DAT"},
+                                        {999, "GBPIC002.DAT"},
+                                        {0, ""},
+                                        {0, ""},
+                                        {555, "GBPIC005.DAT"}}));
+    ASSERT_EQ(rename("other", "ALBUM.DAT"), 0);
+    EXPECT_TRUE(album_changed_on_disk());
+    album[39].size = 7; // only here, beyond the file's end
+    refresh_album();
+    EXPECT_FALSE(album_changed_on_disk());
+    struct Expected {
+        int slot;
+        uint16_t size;
+        const char *name;
+    } expected[] = {{0, 100, "GBPIC000.DAT"}, {1, 200, "GBPIC001.DAT"},
+                    {2, 999, "GBPIC002.DAT"}, {3, 0, ""},
+                    {5, 555, "GBPIC005.DAT"}, {39, 7, ""}};
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.slot);
+        EXPECT_EQ(album[e.slot].size, e.size);
+        EXPECT_EQ(std::string(album[e.slot].name), e.name);
+    }
+    // Its own SAVE is no change to read; a file gone leaves the table.
+    save(7, pattern(320, 3), 320);
+    EXPECT_FALSE(album_changed_on_disk());
+    ASSERT_EQ(unlink("ALBUM.DAT"), 0);
+    EXPECT_TRUE(album_changed_on_disk());
+    refresh_album();
+    EXPECT_FALSE(album_changed_on_disk());
+    EXPECT_EQ(album[7].size, 320);
+    EXPECT_EQ(album[5].size, 555);
+}
+
 // Short files: the part of the rounded size not in the file reads as zero;
 // sizes beyond outdata load as 32000 bytes.
 TEST_F(StoreTest, ShortAndOversizedPictureFiles) {

@@ -1,8 +1,8 @@
 // The timer chip's counter 0 as a program reads it, in virtual time.
-#include "machine/clock.h"
 #include "machine/interrupts.h"
 #include "machine/io.h"
 #include "machine/pc/pit.h"
+#include "machine/tick_count.h"
 #include "machine/timer.h"
 #include "tests/machine_test_support.h"
 

@@ -1,11 +1,11 @@
-// The machine as booted: its configuration, for the files of the machine
-// that act on it.
+// The machine as booted: its configuration, for the files of core/ that
+// act on it.
 #pragma once
 
 #include "machine/core/machine.h"
 
-const MachineConfig &machine_config();
+const MachineConfig &boot_config();
 
-// A file could not be written, or a script step failed: the run ends with
-// status 1.
-void machine_note_failure();
+// The console's key wait (machine/console.h), as the boot hands it to the
+// scheduler: from the window's keyboard, the terminal, or scripted keys.
+int console_key_wait();

@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include "machine/core/boot.h"
-#include "machine/core/program_waits.h"
 #include "machine/host/terminal.h"
 #include "machine/instruments/script.h"
 #include "machine/instruments/virtual_user.h"
 #include "machine/interrupts.h"
 #include "machine/keyboard.h"
+#include "machine/pc/program_waits.h"
 #include "machine/power.h"
 
 namespace {
@@ -22,7 +22,7 @@ int wait_window_key() {
     termios saved{};
     bool terminal = isatty(STDIN_FILENO) != 0 && terminal_raw_begin(&saved);
     const bool raw_mode = terminal;
-    machine_program_sleeping(true);
+    program_sleeping(true);
     int key = -1;
     for (;;) {
         if (bios_key_ready()) {
@@ -42,15 +42,15 @@ int wait_window_key() {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    machine_program_sleeping(false);
+    program_sleeping(false);
     if (raw_mode) terminal_raw_end(saved);
     return key;
 }
 
 } // namespace
 
-int machine_wait_console_key() {
-    const MachineConfig &config = machine_config();
+int console_key_wait() {
+    const MachineConfig &config = boot_config();
     if (config.window) return wait_window_key();
     // Keys come through the BIOS buffer, as long as a scripted key may come.
     while (!bios_key_ready()) {

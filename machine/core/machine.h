@@ -9,13 +9,9 @@
 #include <vector>
 
 #include "machine/instruments/script.h"
-#include "machine/peers/link_peer.h"
-
-// A scripted key: a scan code at a machine time.
-struct KeyEvent {
-    uint64_t time;
-    uint8_t scan_code;
-};
+#include "machine/instruments/virtual_user.h"
+#include "machine/pc/cable.h"
+#include "machine/pc/hands.h"
 
 struct MachineConfig {
     // Real time: peers run on a device thread at their own rate. Virtual
@@ -68,7 +64,4 @@ uint64_t machine_freezes();
 // said on stderr, with where it was looked for, before the screen opens.
 int machine_start(int argc, char **argv, const std::vector<std::string> &data_files = {});
 
-// The user closes the window (machine/power.h): the space bar is held
-// down from then on, so that a reception ends, and console key reads
-// return.
-void machine_request_close();
+// machine_request_close (the user closes the window): machine/pc/hands.h.

@@ -9,10 +9,11 @@
 #include <unistd.h>
 
 #include "common/command_line.h"
-#include "machine/core/decimal.h"
-#include "machine/core/machine.h"
 #include "common/data_directories.h"
+#include "machine/core/machine.h"
+#include "machine/host/decimal.h"
 #include "machine/host/host_files.h"
+#include "machine/host/messages.h"
 #include "machine/peers/peer_drivers.h"
 
 namespace {
@@ -51,6 +52,10 @@ const char USAGE[] =
     "                      127.0.0.1:8765), in real time\n"
     "        bgb:listen[:PORT]  wait on 127.0.0.1:PORT (default 8765) for an emulator\n"
     "                      or another PIXOR to connect (Link > Connect there)\n"
+    "        capture:PATH[,clock=HZ,gap=US,baud=N]  a Game Boy replayed from a capture:\n"
+    "                      a file of hex packets or \"Data.out\", or a printer-emulator\n"
+    "                      board's serial device read live (in real time; baud\n"
+    "                      default 115200)\n"
     "        printer-board:DEVICE[,baud=N]  a real Game Boy Printer through a USB\n"
     "                      printer interface board on serial DEVICE (default 250000\n"
     "                      baud): PRINT prints on it, in real time\n"
@@ -83,7 +88,7 @@ const char USAGE[] =
     "  or the directory cannot be entered; 2 for a bad option.\n";
 
 int fail(const std::string &message) {
-    std::fprintf(stderr, "pixor: %s\n", message.c_str());
+    message_line("%s", message.c_str());
     return 2;
 }
 
@@ -224,12 +229,11 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
     if (user_album && !directory.empty()) return fail("-C and --user-album: one or the other");
     std::string error;
     if (user_album && !make_user_album_directory(&directory, &error)) {
-        std::fprintf(stderr, "pixor: %s\n", error.c_str());
+        message_line("%s", error.c_str());
         return 1;
     }
     if (!directory.empty() && chdir(directory.c_str()) != 0) {
-        std::fprintf(stderr, "pixor: cannot enter %s: %s\n", directory.c_str(),
-                     std::strerror(errno));
+        message_line("cannot enter %s: %s", directory.c_str(), std::strerror(errno));
         return 1;
     }
     if (answers == "printer") config.environment.push_back("PIXOR_ANSWERS=PRINTER");
@@ -240,7 +244,7 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
         return fail(
             "unknown --link value '" + link +
             "' (gameboy, exec:COMMAND, parport[:DEVICE], bgb[:HOST:PORT], bgb:listen[:PORT], "
-            "printer-board:DEVICE or none)");
+            "capture:PATH, printer-board:DEVICE or none)");
     if (scripted) {
         if (!read_script(script, &config.steps, &error)) return fail(error);
         config.scripted = true;
@@ -249,21 +253,21 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
     // run under.
     bool no_display = !headless && !display_available();
     config.window = !headless && !no_display;
-    if (driver->needs_realtime || config.window) config.realtime = true;
+    std::string settings = colon == std::string::npos ? "" : link.substr(colon + 1);
+    if (driver->needs_realtime || config.window ||
+        (driver->needs_realtime_for != nullptr && driver->needs_realtime_for(settings)))
+        config.realtime = true;
     if (driver != &NO_PEER_DRIVER) {
-        std::string settings = colon == std::string::npos ? "" : link.substr(colon + 1);
         config.peer = driver->open(settings, config.realtime, &error);
         if (!config.peer) {
-            std::fprintf(stderr, "pixor: %s\n", error.c_str());
+            message_line("%s", error.c_str());
             return driver->failure_status;
         }
     }
-    if (no_display)
-        std::fputs("pixor: no display (DISPLAY is not set): running headless\n", stderr);
+    if (no_display) message_line("no display (DISPLAY is not set): running headless");
     for (const std::string &name : data_files)
         if (find_data_file(name).empty())
-            std::fprintf(stderr, "pixor: %s not found: looked in %s\n", name.c_str(),
-                         data_search_places().c_str());
+            message_line("%s not found: looked in %s", name.c_str(), data_search_places().c_str());
     if (!machine_boot(std::move(config), &error))
         return fail(error + " (--headless runs without one)");
     return 0;

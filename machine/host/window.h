@@ -1,22 +1,54 @@
-// The window: opened on its own thread, which shows the screen whenever it
-// changes and turns the host's mouse, keys and window events into the
-// machine's. Returns false with the reason when no window can be opened.
+// The window: the PC's monitor, mouse and keyboard on the host's display.
+// It runs on its own thread, which shows the screen whenever it changes
+// and hands the host's mouse, keys and window events to the machine
+// through the sinks given at open. window_open returns false with the
+// reason when no window can be opened.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-struct DisplayOptions {
+// Pixels as 0x00RRGGBB, row by row.
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+struct WindowOptions {
     bool square_pixels = false;
     bool fullscreen = false;
+    // The frames' two sizes: 320 x 200 graphics (shown at 4:3 unless the
+    // pixels are square) and the text screen's.
+    int text_width = 0;
+    int text_height = 0;
 };
-bool display_open(const DisplayOptions &options, std::string *error);
-void display_close();
+
+// What the window hands over, and where it takes its frames from; each is
+// called on the window's thread.
+struct WindowSinks {
+    // The screen now into *frame when it changed since the last call (or
+    // `always`); false when it did not.
+    bool (*frame)(Frame *frame, bool always) = nullptr;
+    // A key went down or up: its USB HID keyboard usage (page 07h).
+    void (*key)(uint16_t usage, bool down) = nullptr;
+    // The pointer, in 640 x 200 over the picture; the buttons held (bit 0
+    // left, bit 1 right), and those the machine holds now.
+    void (*pointer)(int x, int y) = nullptr;
+    void (*buttons)(uint16_t held) = nullptr;
+    uint16_t (*buttons_held)() = nullptr;
+    // The user closed the window.
+    void (*close)() = nullptr;
+};
+
+bool window_open(const WindowOptions &options, const WindowSinks &sinks, std::string *error);
+void window_close();
 // Frames the window has presented since the process started.
-uint64_t display_frames_shown();
-// A line of the console's error stream: the window's title shows it for a
-// few seconds, where a user of the window sees it. Nothing without a window.
-void display_show_error(const std::string &line);
+uint64_t window_frames_shown();
+// A line for the user (machine/host/messages.h): the title shows it for a
+// few seconds. Nothing while no window is open.
+void window_show_message(const std::string &line);
 // A note of what was done ("saved in slot 3"), shown the same way unless
-// an error line is in the title.
-void display_show_note(const std::string &line);
+// a message is in the title.
+void window_show_note(const std::string &line);

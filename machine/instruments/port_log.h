@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "machine/peers/link_peer.h"
+#include "machine/pc/cable.h"
 
 // At boot: starts counting from 0 and, unless path is "", a new log.
 void port_log_open(const std::string &path);

@@ -7,16 +7,11 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "machine/console.h"
-#include "machine/core/boot.h"
-#include "machine/core/decimal.h"
-#include "machine/core/machine.h"
-#include "machine/keyboard.h"
-#include "machine/pc/bios.h"
-#include "machine/pc/mouse_hardware.h"
-#include "machine/pc/scan_codes.h"
-#include "machine/pc/scanout.h"
-#include "machine/peers/link_peer.h"
+#include "machine/host/decimal.h"
+#include "machine/host/messages.h"
+#include "machine/instruments/screenshot.h"
+#include "machine/pc/cable.h"
+#include "machine/pc/hands.h"
 
 namespace {
 
@@ -149,10 +144,12 @@ size_t next_step = 0;
 uint64_t step_due = 0;
 uint64_t wait_deadline = NEVER;
 std::atomic<bool> finished{true};
+const LinkPeer *script_peer = nullptr;
+// Steps that failed (a screenshot not written, prints not finished).
+std::atomic<uint64_t> failures{0};
 
 bool prints_done() {
-    LinkPeer *peer = machine_peer();
-    return peer == nullptr || peer->finished();
+    return script_peer == nullptr || script_peer->finished();
 }
 
 void finish() {
@@ -200,8 +197,10 @@ bool parse_script(const std::string &text, const std::string &name, std::vector<
     return true;
 }
 
-void script_start(const std::vector<ScriptStep> *steps, uint64_t now) {
+void script_start(const std::vector<ScriptStep> *steps, uint64_t now, const LinkPeer *peer) {
     script_steps = steps;
+    script_peer = peer;
+    failures = 0;
     next_step = 0;
     step_due = now;
     wait_deadline = NEVER;
@@ -210,6 +209,10 @@ void script_start(const std::vector<ScriptStep> *steps, uint64_t now) {
 
 bool script_finished() {
     return finished.load();
+}
+
+uint64_t script_failures() {
+    return failures.load();
 }
 
 uint64_t script_next_time(uint64_t now) {
@@ -244,10 +247,9 @@ void script_act(uint64_t now) {
         if (wait_deadline == NEVER) wait_deadline = step_due + SCRIPT_PRINT_WAIT_LIMIT;
         if (!prints_done() && now < wait_deadline) return;
         if (!prints_done()) {
-            console_error("pixor: script line %d: the Game Boy has not finished its prints "
-                          "after %d s\n",
-                          step.line, int(SCRIPT_PRINT_WAIT_LIMIT / 1'000'000'000));
-            machine_note_failure();
+            message_line("script line %d: the Game Boy has not finished its prints after %d s",
+                         step.line, int(SCRIPT_PRINT_WAIT_LIMIT / NS_PER_SECOND));
+            failures.fetch_add(1);
             return finish();
         }
         break;
@@ -256,7 +258,7 @@ void script_act(uint64_t now) {
         step_due = now + step.wait_ns;
         return;
     case StepKind::Screenshot:
-        save_screenshot(step.file);
+        if (!save_screenshot(step.file)) failures.fetch_add(1);
         break;
     case StepKind::Quit:
         return finish();

@@ -50,10 +50,15 @@ bool parse_script(const std::string &text, const std::string &name, std::vector<
 // The scan code of a key name as the script writes it, or 0.
 uint8_t script_key_code(const std::string &name);
 
+class LinkPeer;
+
 // Internal to the machine: the steps run as events of the machine's clock,
-// on whichever thread drives time.
-void script_start(const std::vector<ScriptStep> *steps, uint64_t now);
+// on whichever thread drives time. `peer` is the one whose prints
+// "wait prints" waits for (null: none).
+void script_start(const std::vector<ScriptStep> *steps, uint64_t now, const LinkPeer *peer);
 uint64_t script_next_time(uint64_t now);
 void script_act(uint64_t now);
 // True once the last step has run (or quit).
 bool script_finished();
+// Steps that failed since the start: the run ends with status 1.
+uint64_t script_failures();

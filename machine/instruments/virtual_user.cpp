@@ -2,9 +2,7 @@
 
 #include <atomic>
 
-#include "machine/keyboard.h"
-#include "machine/pc/bios.h"
-#include "machine/power.h"
+#include "machine/pc/hands.h"
 
 namespace {
 

@@ -1,13 +1,19 @@
 // The virtual user at the keyboard: keys scripted at machine times, the
 // space bar tapped once the link has been quiet for a while (a headless
 // reception ends), and the space bar held down once the window is closed.
-// Its keys are events of the machine's clock (machine/core/clock.h).
+// Its keys are events of the machine's clock (machine/core/scheduler.h).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "machine/core/machine.h"
+#include "machine/pc/cable.h"
+
+// A scripted key: a scan code at a machine time.
+struct KeyEvent {
+    uint64_t time;
+    uint8_t scan_code;
+};
 
 // At boot. press_space_when_quiet: tap the space bar quiet_delay_ns after
 // the port starts listening with the peer (if any) finished.

@@ -3,10 +3,10 @@
 // interrupt for the parallel port until a program takes IRQ 7.
 #include <atomic>
 
-#include "machine/clock.h"
 #include "machine/interrupts.h"
 #include "machine/io.h"
 #include "machine/pc/bios.h"
+#include "machine/tick_count.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
+#include "machine/pc/hands.h"
+
 void bios_reset();
 void bios_install_vectors();
-// A key's scan code reaches the controller (port 0x60) and raises IRQ 1.
-void keyboard_event(uint8_t scan_code);
 uint8_t keyboard_latch();
 // The keyboard's part of the BIOS (machine/pc/keyboard.cpp).
 void keyboard_reset();

@@ -1,13 +1,14 @@
-// The DOS file services: files replaced whole, failures told to the user.
+// The DOS file services: files replaced whole, failures told to the user
+// and counted as the run's, and the file sharing lock.
 #include "machine/files.h"
 
 #include "machine/console.h"
-#include "machine/core/boot.h"
+#include "machine/host/messages.h"
+#include "machine/pc/dos.h"
 
 static bool told(const FileReplacement *file, bool done) {
     if (done) return true;
-    console_error("pixor: %s\n", file->failure);
-    machine_note_failure();
+    failure_line("%s", file->failure);
     return false;
 }
 
@@ -23,4 +24,14 @@ bool replace_commit(FileReplacement *file) {
 
 void replace_abandon(FileReplacement *file) {
     file_replace_abandon(file);
+}
+
+FileLockResult lock_file(const char *name, int *handle) {
+    auto result = FileLockResult(take_album_lock(name, ALBUM_LOCK_WAIT_MS, handle));
+    if (result == FILE_LOCK_BUSY) count_failure();
+    return result;
+}
+
+void unlock_file(int handle) {
+    release_album_lock(handle);
 }

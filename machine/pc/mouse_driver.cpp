@@ -13,10 +13,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "machine/core/program_waits.h"
+#include "machine/pc/machine_time.h"
 #include "machine/pc/mouse_hardware.h"
+#include "machine/pc/program_waits.h"
 #include "machine/pc/scanout.h"
-#include "machine/peers/link_peer.h"
 #include "machine/power.h"
 
 namespace {
@@ -73,19 +73,19 @@ void mouse_driver_reset() {
 }
 
 void mouse_driver_show_pointer() {
-    machine_mouse_call(false);
+    program_mouse_call(false);
     std::lock_guard<std::mutex> lock(driver_mutex);
     if (show_counter < 0) ++show_counter;
 }
 
 void mouse_driver_hide_pointer() {
-    machine_mouse_call(false);
+    program_mouse_call(false);
     std::lock_guard<std::mutex> lock(driver_mutex);
     if (show_counter > INT16_MIN) --show_counter;
 }
 
 void mouse_driver_get_position(uint16_t *buttons, int16_t *x, int16_t *y) {
-    machine_mouse_call(true);
+    program_mouse_call(true);
     // Asked before the lock is taken: a close that an ending signal starts
     // here wakes the sleepers, under the lock.
     const bool closing = close_requested();
@@ -96,9 +96,9 @@ void mouse_driver_get_position(uint16_t *buttons, int16_t *x, int16_t *y) {
     } else if (reads_without_news < IDLE_READS) {
         ++reads_without_news;
     } else if (machine_realtime() && !closing) {
-        machine_program_sleeping(true);
+        program_sleeping(true);
         news.wait_for(lock, IDLE_SLEEP, [] { return reports != reports_seen; });
-        machine_program_sleeping(false);
+        program_sleeping(false);
         if (reports != reports_seen) {
             reports_seen = reports;
             reads_without_news = 0;
@@ -114,7 +114,7 @@ void mouse_driver_get_position(uint16_t *buttons, int16_t *x, int16_t *y) {
 }
 
 void mouse_driver_set_graphics_cursor(int16_t hot_x, int16_t hot_y, const uint16_t *masks) {
-    machine_mouse_call(false);
+    program_mouse_call(false);
     std::lock_guard<std::mutex> lock(driver_mutex);
     hot_spot_x = hot_x;
     hot_spot_y = hot_y;

@@ -4,11 +4,10 @@
 
 #include <cstdint>
 
-#include "machine/pc/scanout.h"
+#include "machine/pc/hands.h"
 
 void mouse_driver_reset();
-void mouse_host_move(int x, int y); // driver units, clamped to 0-639, 0-199
-void mouse_host_buttons(uint16_t buttons);
-uint16_t mouse_host_buttons_held();
 void mouse_host_wake(); // a poller sleeping for want of news looks again
+// The pointer as the scan-out lays it over the screen (machine/pc/scanout.h).
+struct PointerState;
 void mouse_driver_pointer(PointerState *pointer);

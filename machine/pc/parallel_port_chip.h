@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "machine/peers/link_peer.h"
+#include "machine/pc/cable.h"
 
 // Registers as after power-on, nothing attached.
 void parallel_port_reset();

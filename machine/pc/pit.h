@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "machine/peers/link_peer.h"
+#include "machine/pc/machine_time.h"
 #include "machine/timer.h"
 
 // 65536 input clocks: the period of IRQ 0, in nanoseconds. Kept as the

@@ -90,6 +90,10 @@ bool processor_halted() {
     return halted.load();
 }
 
+void processor_wake() {
+    if (halted.load()) host_wake(interrupts_taken);
+}
+
 void processor_interrupt_request() {
     if (!interrupts_disabled_here || interrupt_depth > 0) take_pending_interrupts();
 }

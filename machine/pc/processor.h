@@ -20,3 +20,6 @@ uint32_t processor_interrupts_taken();
 void processor_halt(uint32_t taken, uint64_t deadline_ns);
 // True while the processor is halted.
 bool processor_halted();
+// Ends a halt early, as the halt may end: the halted thread looks again at
+// what is due.
+void processor_wake();

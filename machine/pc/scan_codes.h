@@ -7,6 +7,7 @@
 #include <string>
 
 #include "machine/keyboard.h"
+#include "machine/pc/hands.h"
 
 enum ScanCode : uint8_t {
     SC_ESC = 0x01,
@@ -51,10 +52,6 @@ enum ScanCode : uint8_t {
     SC_F12 = 0x58,
 };
 
-// The letter and digit keys: the scan code of '0'-'9' or 'a'-'z', or 0;
-// and the character of such a key's scan code, or 0.
-uint8_t scan_code_of_character(char character);
+// The character of a letter or digit key's scan code, or 0
+// (scan_code_of_character in machine/pc/hands.h is the other way).
 char character_of_scan_code(uint8_t scan_code);
-// A key by the name scripts give it ("esc", "enter", "f1", "pageup", ...),
-// or 0.
-uint8_t scan_code_named(const std::string &name);

@@ -1,13 +1,10 @@
-// The scan-out: what the monitor shows of the VGA's state, the mouse
-// pointer laid over it, and screenshots of it as PNG files.
+// The scan-out: what the monitor shows of the VGA's state, with the mouse
+// pointer laid over it.
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "common/font.h"
-#include "common/png_file.h"
-#include "machine/console.h"
-#include "machine/core/boot.h"
 #include "machine/pc/mouse_hardware.h"
 #include "machine/pc/scanout.h"
 #include "machine/pc/vga.h"
@@ -99,27 +96,30 @@ void scanout_render(const Scanout &scanout, Frame *frame) {
         render_text(scanout, frame);
 }
 
-bool save_screenshot(const std::string &path) {
-    auto scanout = std::make_unique<Scanout>();
-    scanout_capture(scanout.get());
-    Frame frame;
-    scanout_render(*scanout, &frame);
-    std::vector<uint8_t> rgb(frame.pixels.size() * 3);
-    std::vector<const uint8_t *> rows(size_t(frame.height));
-    for (size_t i = 0; i < frame.pixels.size(); ++i) {
-        rgb[3 * i] = uint8_t(frame.pixels[i] >> 16);
-        rgb[3 * i + 1] = uint8_t(frame.pixels[i] >> 8);
-        rgb[3 * i + 2] = uint8_t(frame.pixels[i]);
+namespace {
+
+bool same_screen(const Scanout &a, const Scanout &b) {
+    if (a.mode != b.mode) return false;
+    if (a.mode == VIDEO_MODE_13H) {
+        const PointerState &p = a.pointer, &q = b.pointer;
+        if (p.shown != q.shown) return false;
+        if (p.shown && (p.x / 2 != q.x / 2 || p.y != q.y || p.hot_x != q.hot_x ||
+                        p.hot_y != q.hot_y || std::memcmp(p.masks, q.masks, sizeof p.masks) != 0))
+            return false;
+        return std::memcmp(a.memory, b.memory, sizeof a.memory) == 0 &&
+               std::memcmp(a.dac, b.dac, sizeof a.dac) == 0;
     }
-    for (size_t y = 0; y < rows.size(); ++y) rows[y] = rgb.data() + y * size_t(frame.width) * 3;
-    PngImage image;
-    image.kind = PngKind::rgb;
-    image.width = frame.width;
-    image.height = frame.height;
-    image.rows = rows.data();
-    std::string reason;
-    if (write_png_file(path.c_str(), image, &reason)) return true;
-    console_error("pixor: screenshot not written: %s\n", reason.c_str());
-    machine_note_failure();
-    return false;
+    return std::memcmp(a.text, b.text, sizeof a.text) == 0;
+}
+
+} // namespace
+
+bool scanout_frame_if_changed(Frame *frame, bool always) {
+    static auto previous = std::make_unique<Scanout>();
+    static auto current = std::make_unique<Scanout>();
+    scanout_capture(current.get());
+    if (!always && same_screen(*current, *previous)) return false;
+    scanout_render(*current, frame);
+    std::swap(current, previous);
+    return true;
 }

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-constexpr int TEXT_COLUMNS = 80;
-constexpr int TEXT_ROWS = 25;
+#include "machine/host/window.h"
+#include "machine/video.h"
+
 constexpr int TEXT_CELL_WIDTH = 8;
 constexpr int TEXT_CELL_HEIGHT = 16;
 // The pointer's "#" pixels: the colour index its cursor mask XORs in. 3 is
@@ -35,16 +36,10 @@ struct Scanout {
     PointerState pointer;
 };
 
-// Pixels as 0x00RRGGBB, row by row.
-struct Frame {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-};
-
 // The machine's screen now: video memory, DAC, text and the pointer.
 void scanout_capture(Scanout *scanout);
 void scanout_render(const Scanout &scanout, Frame *frame);
-// capture + render, written as an 8-bit RGB PNG replacing the file whole;
-// errors go to the console's error stream.
-bool save_screenshot(const std::string &path);
+// What the window shows: the screen now, into *frame, when it changed since
+// the last call (or `always`); false, and *frame untouched, when it did
+// not. One caller at a time.
+bool scanout_frame_if_changed(Frame *frame, bool always);

@@ -9,7 +9,6 @@
 #include <mutex>
 
 #include "common/font.h"
-#include "machine/pc/scanout.h"
 #include "machine/pc/vga.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "machine/pc/scanout.h"
+#include "machine/video.h"
 
 void video_reset();
 uint8_t video_mode();

@@ -38,6 +38,7 @@
 // time runs on). A sync1 whose stamp is later than that by more than the
 // slack is a pause of the emulated Game Boy: its pulses wait until machine
 // time has passed as much.
+#include "machine/host/messages.h"
 #include "machine/peers/peer_drivers.h"
 
 #include <algorithm>
@@ -53,8 +54,7 @@
 
 #include "machine/host/host_clock.h"
 #include "machine/host/tcp_socket.h"
-#include "machine/parallel_port.h"
-#include "machine/peers/link_peer.h"
+#include "machine/pc/cable.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ bool right_version(const Packet &packet) {
 }
 
 void say(const std::string &line) {
-    std::fprintf(stderr, "pixor: emulator link: %s\n", line.c_str());
+    message_line("emulator link: %s", line.c_str());
 }
 
 class BgbLink : public LinkPeer {

@@ -1,8 +1,7 @@
 #include "machine/peers/exec_peer.h"
-#include "machine/core/boot.h"
-#include "machine/core/signals.h"
+#include "machine/host/messages.h"
+#include "machine/pc/hands.h"
 #include "machine/peers/peer_drivers.h"
-#include "machine/power.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+uint64_t silence_limit_ms = 10'000;
 
 constexpr uint64_t BIT_TIME = NS_PER_SECOND / 8192;
 // Ignored characters read in one go before a bit time passes.
@@ -62,6 +63,10 @@ std::vector<std::string> split_words(const std::string &command) {
 }
 
 } // namespace
+
+void exec_peer_silence_limit(uint64_t ms) {
+    silence_limit_ms = ms;
+}
 
 std::unique_ptr<ExecPeer> ExecPeer::start(const std::string &command, bool realtime,
                                           std::string *error) {
@@ -165,7 +170,7 @@ uint64_t ExecPeer::next_action_time(uint64_t now) {
 }
 
 int ExecPeer::next_character() {
-    uint64_t limit = machine_config().peer_silence_limit_ms;
+    uint64_t limit = silence_limit_ms;
     for (uint64_t waited = 0;;) {
         if (input_used < input_filled) return static_cast<unsigned char>(input[input_used++]);
         ssize_t got = read(from_peer, input, sizeof input);
@@ -178,10 +183,9 @@ int ExecPeer::next_character() {
         if (got == 0 || errno != EAGAIN) return END;
         // In virtual time the machine waits for the peer, but not for ever,
         // and not once it is shutting down.
-        if (realtime || close_requested() || signal_caught() != 0) return NOTHING;
+        if (realtime || close_requested()) return NOTHING;
         if (waited >= limit) {
-            std::fprintf(stderr,
-                         "pixor: link peer '%s' said nothing for %llu ms: taken as finished\n",
+            message_line("link peer '%s' said nothing for %llu ms: taken as finished",
                          command.c_str(), static_cast<unsigned long long>(limit));
             silent = true;
             return END;
@@ -203,8 +207,7 @@ void ExecPeer::answer(char level) {
         return;
     }
     answers_dropped = true;
-    std::fprintf(stderr, "pixor: link peer '%s' does not read its answers: answers dropped\n",
-                 command.c_str());
+    message_line("link peer '%s' does not read its answers: answers dropped", command.c_str());
 }
 
 void ExecPeer::act(uint64_t now) {

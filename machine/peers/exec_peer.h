@@ -18,7 +18,11 @@
 #include <string>
 #include <sys/types.h>
 
-#include "machine/peers/link_peer.h"
+#include "machine/pc/cable.h"
+
+// At boot: how long, in virtual time, a silent program is waited for
+// before it counts as finished (--peer-timeout).
+void exec_peer_silence_limit(uint64_t ms);
 
 class ExecPeer : public LinkPeer {
   public:

@@ -1,10 +1,11 @@
 #include "machine/peers/gameboy.h"
+#include "machine/host/messages.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
 
-#include "machine/core/decimal.h"
+#include "machine/host/decimal.h"
 #include "machine/host/host_files.h"
 #include "machine/peers/peer_drivers.h"
 
@@ -169,9 +170,8 @@ void GameBoy::answered(uint8_t command, uint8_t first, uint8_t second) {
     if (!options.wait_done || !after_print) return;
     if (first == 0x81 && (second & STATUS_DONE) && !(second & STATUS_BUSY)) return;
     if (polls == options.max_polls) {
-        std::fprintf(stderr,
-                     "pixor: gameboy: the printer never finished: not done after %d status "
-                     "polls\n",
+        message_line("gameboy: the printer never finished: not done after %d status "
+                     "polls",
                      polls);
         return;
     }
@@ -229,10 +229,6 @@ std::vector<GameBoy::Answer> GameBoy::answers() const {
 namespace {
 
 // The number options and their ranges.
-struct NumberOption {
-    const char *key;
-    long long min, max;
-};
 const NumberOption NUMBER_OPTIONS[] = {
     {"prints", 0, 1'000'000},    {"clock", 1, 100'000'000},    {"gap", 0, 60'000'000},
     {"drop", -1, 1'000'000'000}, {"extra", -1, 1'000'000'000}, {"compress", 0, 1},
@@ -266,18 +262,8 @@ bool parse_gameboy(const std::string &settings, GameBoyOptions *options, std::st
             options->wait_done = value == "done";
             continue;
         }
-        const NumberOption *option = nullptr;
-        for (const NumberOption &candidate : NUMBER_OPTIONS)
-            if (key == candidate.key) option = &candidate;
-        if (option == nullptr) {
-            *error = "unknown gameboy option '" + item + "'";
+        if (parse_number_option(NUMBER_OPTIONS, "gameboy", item, &number, error) == nullptr)
             return false;
-        }
-        if (!parse_decimal(value, option->min, option->max, &number)) {
-            *error = "bad value in gameboy option '" + item + "' (a decimal number, " +
-                     std::to_string(option->min) + " to " + std::to_string(option->max) + ")";
-            return false;
-        }
         if (key == "prints")
             options->prints = int(number);
         else if (key == "clock")

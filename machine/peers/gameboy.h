@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/peers/link_peer.h"
+#include "machine/pc/cable.h"
 
 struct GameBoyOptions {
     std::vector<uint8_t> picture; // tiles in the program's layout

@@ -13,6 +13,8 @@
 // and over a bit at worst, against 1 us and under half a bit for polling
 // (bench/parport.cpp), and it needs the port's IRQ set up.
 #include "machine/peers/parport_link.h"
+#include "machine/host/messages.h"
+#include "machine/pc/cable.h"
 #include "machine/peers/peer_drivers.h"
 
 #include <atomic>
@@ -31,7 +33,6 @@
 #include "machine/host/host_clock.h"
 #include "machine/host/ppdev_port.h"
 #include "machine/host/realtime_priority.h"
-#include "machine/parallel_port.h"
 
 namespace {
 
@@ -92,10 +93,9 @@ class ParportLink : public LinkPeer {
         if (watch_cpu >= 0) pthread_setaffinity_np(opener, sizeof opener_cpus, &opener_cpus);
         attached.store(nullptr);
         if (unwatched.load() != 0 || merged.load() != 0)
-            std::fprintf(stderr,
-                         "pixor: the parallel port watch was held up %llu times for longer "
+            message_line("the parallel port watch was held up %llu times for longer "
                          "than a bit and %llu clock edges merged: a picture received then may "
-                         "be damaged\n",
+                         "be damaged",
                          static_cast<unsigned long long>(unwatched.load()),
                          static_cast<unsigned long long>(merged.load()));
     }
@@ -158,24 +158,22 @@ class ParportLink : public LinkPeer {
         int result = released.load() ? -EBADF : call();
         in_flight.fetch_sub(1);
         if (result < 0 && result != -EBADF && !failure_reported.exchange(true))
-            std::fprintf(stderr, "pixor: lost the parallel port %s: %s\n", path.c_str(),
-                         std::strerror(-result));
+            message_line("lost the parallel port %s: %s", path.c_str(), std::strerror(-result));
         return result;
     }
 
     void watch() {
         if (watch_cpu < 0) {
-            std::fprintf(stderr, "pixor: one processor only: the parallel port is watched at "
-                                 "normal priority; bits may be lost under load\n");
+            message_line("one processor only: the parallel port is watched at "
+                         "normal priority; bits may be lost under load");
         } else {
             cpu_set_t own;
             CPU_ZERO(&own);
             CPU_SET(watch_cpu, &own);
             pthread_setaffinity_np(pthread_self(), sizeof own, &own);
             if (!host_realtime_priority())
-                std::fprintf(stderr,
-                             "pixor: no real-time priority for the parallel port (needs root, "
-                             "CAP_SYS_NICE or an rtprio limit); bits may be late under load\n");
+                message_line("no real-time priority for the parallel port (needs root, "
+                             "CAP_SYS_NICE or an rtprio limit); bits may be late under load");
         }
         for (;;) {
             int now = state.load();

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "machine/peers/link_peer.h"
+#include "machine/pc/cable.h"
 
 // settings: "[DEVICE][,irq]", DEVICE /dev/parport0 by default; "irq" waits
 // for the kernel's interrupt in place of polling pin 10. Returns null, with

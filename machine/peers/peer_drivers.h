@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "machine/peers/link_peer.h"
+#include "machine/pc/cable.h"
 
 struct PeerDriver {
     const char *name;
@@ -20,6 +20,9 @@ struct PeerDriver {
     // cannot be had.
     std::unique_ptr<LinkPeer> (*open)(const std::string &settings, bool realtime,
                                       std::string *error);
+    // When given: whether these settings name a real device, which keeps
+    // its own time, so that the machine runs in real time.
+    bool (*needs_realtime_for)(const std::string &settings) = nullptr;
 };
 
 // The driver --link names, or null.
@@ -29,5 +32,6 @@ extern const PeerDriver GAMEBOY_DRIVER;
 extern const PeerDriver EXEC_DRIVER;
 extern const PeerDriver PARPORT_DRIVER;
 extern const PeerDriver BGB_DRIVER;
+extern const PeerDriver CAPTURE_DRIVER;
 extern const PeerDriver PRINTER_BOARD_DRIVER;
 extern const PeerDriver NO_PEER_DRIVER;

@@ -7,9 +7,8 @@
 
 #include "common/png_file.h"
 #include "common/printer_job.h"
-#include "machine/console.h"
-#include "machine/core/boot.h"
-#include "machine/parallel_port.h"
+#include "machine/host/messages.h"
+#include "machine/pc/cable.h"
 
 namespace {
 
@@ -81,8 +80,7 @@ bool write_sheet(const PrinterSheet &sheet, const std::string &name) {
     image.text_count = 4;
     std::string reason;
     if (write_png_file(name.c_str(), image, &reason)) return true;
-    console_error("pixor: printer: %s\n", reason.c_str());
-    machine_note_failure();
+    failure_line("printer: %s", reason.c_str());
     return false;
 }
 
@@ -114,8 +112,8 @@ void print_job(PacketOutcome *print) {
     if (!output_name.empty()) {
         std::string name = sheet_file_name(number);
         if (lines == 0)
-            console_error("pixor: printer: print %d is blank, no paper fed: %s not written\n",
-                          number, name.c_str());
+            message_line("printer: print %d is blank, no paper fed: %s not written", number,
+                         name.c_str());
         else if (write_sheet(sheet, name))
             sheet.file = name;
     }
@@ -127,10 +125,10 @@ uint8_t carry_out() {
     uint8_t command = header[0];
     uint8_t status = 0;
     if (checksum != sum) {
-        console_error("pixor: printer: packet %llu (command 0x%02X, %u data bytes): checksum "
-                      "0x%04X received, the bytes add up to 0x%04X\n",
-                      static_cast<unsigned long long>(packet_number), unsigned(command),
-                      unsigned(length), unsigned(checksum), unsigned(sum));
+        message_line("printer: packet %llu (command 0x%02X, %u data bytes): checksum "
+                     "0x%04X received, the bytes add up to 0x%04X",
+                     static_cast<unsigned long long>(packet_number), unsigned(command),
+                     unsigned(length), unsigned(checksum), unsigned(sum));
         status |= STATUS_CHECKSUM_ERROR;
     } else {
         PacketOutcome outcome = printer_job_take(&job, command, header[1], data.data(), length);
@@ -159,10 +157,10 @@ void take_byte(uint8_t byte) {
     case Phase::sync_second:
         if (byte == PACKET_SYNC_SECOND) {
             if (skipped != 0)
-                console_error("pixor: printer: %llu bytes before packet %llu were not part "
-                              "of a packet\n",
-                              static_cast<unsigned long long>(skipped),
-                              static_cast<unsigned long long>(packet_number + 1));
+                message_line("printer: %llu bytes before packet %llu were not part "
+                             "of a packet",
+                             static_cast<unsigned long long>(skipped),
+                             static_cast<unsigned long long>(packet_number + 1));
             skipped = 0;
             ++packet_number;
             phase = Phase::header;

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "common/printer_packet.h"
-#include "machine/peers/link_peer.h"
+#include "machine/pc/cable.h"
 
 constexpr int PRINTER_WIDTH = 160;
 constexpr size_t JOB_LIMIT = 65536;

@@ -28,10 +28,10 @@
 
 #include "common/printer_board.h"
 #include "common/printer_packet.h"
-#include "machine/console.h"
-#include "machine/core/decimal.h"
+#include "common/serial_port.h"
+#include "machine/host/decimal.h"
 #include "machine/host/host_clock.h"
-#include "machine/host/serial_port.h"
+#include "machine/host/messages.h"
 #include "machine/peers/printer.h"
 
 namespace {
@@ -129,9 +129,7 @@ class PrinterBoardPeer : public LinkPeer, public PrinterPaper {
     }
 
   private:
-    void say(const std::string &line) {
-        console_error("pixor: %s: %s\n", port.path().c_str(), line.c_str());
-    }
+    void say(const std::string &line) { message_line("%s: %s", port.path().c_str(), line.c_str()); }
 
     // Listens to the board between jobs; says once when no printer
     // answers after the opening.

@@ -1,7 +1,9 @@
 // Fuzzes the readers of link sessions: the input is a capture of hex
 // packets or a "Data.out", whichever its first line looks like. Whatever
 // the text, every problem names a line of it, no print keeps more than a
-// picture holds, and a second reading gives the same session.
+// picture holds, and a second reading gives the same session, also when the
+// text comes in pieces.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -25,5 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         abort();
     for (size_t i = 0; i < session.prints.size(); ++i)
         if (again.prints[i].tiles != session.prints[i].tiles) abort();
+
+    struct Counting : CaptureSink {
+        size_t prints = 0, problems = 0;
+        void print(const CapturePrint &) override { ++prints; }
+        void problem(int, const std::string &, bool) override { ++problems; }
+    } pieces;
+    CaptureReader reader(&pieces);
+    size_t step = size == 0 ? 1 : size_t(data[0] % 61) + 1;
+    for (size_t at = 0; at < size; at += step)
+        reader.feed(text.data() + at, std::min(step, size - at));
+    reader.finish();
+    reader.report_unprinted();
+    if (pieces.prints != session.prints.size() || pieces.problems != session.problems.size())
+        abort();
     return 0;
 }

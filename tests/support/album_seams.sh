@@ -1,7 +1,7 @@
 #!/bin/sh
 # pixor-album stands apart from the machine: common/ includes only itself,
-# album/ nothing of machine/ but the serial device, and the command loads no
-# window, display or sound library.
+# album/ nothing of machine/, and the command loads no window, display or
+# sound library.
 # Usage: album_seams.sh SOURCE_DIR PIXOR_ALBUM_BINARY
 source_dir=$1
 binary=$2
@@ -12,9 +12,7 @@ crossing=$(grep -Hn '^#include "' "$source_dir"/common/*.h "$source_dir"/common/
 if [ -n "$crossing" ]; then
     echo "common/ includes more than common/:"; echo "$crossing"; status=1
 fi
-# The serial device is the one host file it uses: a board's port, no window.
-crossing=$(grep -Hn '^#include "machine/' "$source_dir"/album/*.h "$source_dir"/album/*.cpp |
-           grep -v '#include "machine/host/serial_')
+crossing=$(grep -Hn '^#include "machine/' "$source_dir"/album/*.h "$source_dir"/album/*.cpp)
 if [ -n "$crossing" ]; then
     echo "album/ includes the machine:"; echo "$crossing"; status=1
 fi

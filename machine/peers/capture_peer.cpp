@@ -1,0 +1,369 @@
+// A Game Boy whose bytes come from a capture (--link capture:PATH): a file
+// of hex packets or a "Data.out", or a printer-emulator board's serial
+// device read live. Each packet the capture holds is clocked into the
+// port as the Game Boy sent it, its two answer bytes as the 00 00 the Game
+// Boy sends there, most significant bit first at the link clock. The
+// answers PIXOR gives go only where the port's writes always go: the board
+// has answered the Game Boy already.
+//
+// A file plays once the port listens: in virtual time in lockstep with
+// the program, in real time at the link clock; the Game Boy has finished
+// at its end. A device is read on a host thread of its own, always in real
+// time: packets that come while the port does not listen wait, up to a
+// bound, and play once it does. When the device goes away the Game Boy
+// counts as finished; when a device of that name comes back it is read
+// again.
+#include "machine/peers/capture_peer.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "common/capture.h"
+#include "common/serial_device.h"
+#include "machine/host/decimal.h"
+#include "machine/host/messages.h"
+#include "machine/pc/hands.h"
+#include "machine/pc/machine_time.h"
+#include "machine/peers/peer_drivers.h"
+
+namespace {
+
+constexpr uint32_t DEFAULT_CLOCK_HZ = 8192;
+constexpr uint64_t DEFAULT_BYTE_GAP_NS = 230'000;
+constexpr uint64_t PACKET_GAP_NS = 2'000'000;
+// Packets kept while the port does not listen: a long session.
+constexpr size_t WAITING_LIMIT = 1 << 20;
+// Lines named on stderr for what is skipped, then only a count.
+constexpr int SKIPPED_SHOWN = 10;
+// How often a device that went away is looked for.
+constexpr int LOOK_AGAIN_MS = 250;
+constexpr size_t READ_PIECE = 16 * 1024;
+constexpr int FIFO_SLICE_MS = 20;
+
+const NumberOption NUMBER_OPTIONS[] = {
+    {"clock", 1, 100'000'000}, {"gap", 0, 60'000'000}, {"baud", 50, 4'000'000}};
+
+struct CaptureSettings {
+    std::string path;
+    uint32_t clock_hz = DEFAULT_CLOCK_HZ;
+    uint64_t byte_gap_ns = DEFAULT_BYTE_GAP_NS;
+    uint32_t baud = SERIAL_DEFAULT_BAUD;
+};
+
+// In virtual time, how long the machine waits for a silent FIFO.
+uint64_t silence_limit_ms = 10'000;
+
+// On stderr and, while the window is open, in its title.
+void say(const std::string &line) {
+    message_line("capture: %s", line.c_str());
+}
+
+// What the reader finds: packets into the queue, skipped lines named.
+class CaptureQueue : public CaptureSink {
+  public:
+    std::string path;
+    mutable std::mutex lock;
+    std::deque<std::vector<uint8_t>> packets; // under the lock
+    size_t bytes = 0;                         // in packets
+    bool bounded = false;                     // a device: the oldest go beyond the bound
+    uint64_t dropped = 0;
+    int skipped = 0;
+
+    void packet(int, const uint8_t *bytes_framed, size_t length) override {
+        std::vector<uint8_t> sent(bytes_framed, bytes_framed + length);
+        sent.push_back(0x00);
+        sent.push_back(0x00);
+        std::lock_guard<std::mutex> guard(lock);
+        bytes += sent.size();
+        packets.push_back(std::move(sent));
+        while (bounded && bytes > WAITING_LIMIT && packets.size() > 1) {
+            bytes -= packets.front().size();
+            packets.pop_front();
+            if (dropped++ == 0)
+                say("more than 1 MiB of packets came while PIXOR was not listening: the oldest "
+                    "are dropped");
+        }
+    }
+
+    void problem(int line, const std::string &text, bool unframed) override {
+        if (!unframed) return; // a packet PIXOR gets as it is
+        if (++skipped <= SKIPPED_SHOWN) say(path + ":" + std::to_string(line) + ": " + text);
+    }
+
+    bool take(std::vector<uint8_t> *next) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (packets.empty()) return false;
+        *next = std::move(packets.front());
+        packets.pop_front();
+        bytes -= next->size();
+        return true;
+    }
+
+    bool empty() const {
+        std::lock_guard<std::mutex> guard(lock);
+        return packets.empty();
+    }
+
+    void say_counts() {
+        if (skipped > SKIPPED_SHOWN)
+            say(std::to_string(skipped - SKIPPED_SHOWN) + " more lines of " + path + " skipped");
+        if (dropped > 0) say(std::to_string(dropped) + " packets dropped in all");
+    }
+};
+
+class CapturePeer : public LinkPeer {
+  public:
+    CapturePeer(const CaptureSettings &settings, int fd, bool device, bool realtime)
+        : settings(settings), fd(fd), device(device), realtime(realtime) {
+        queue.path = settings.path;
+        queue.bounded = device;
+        if (device) {
+            int pipe_fds[2];
+            if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+                wake_read = pipe_fds[0];
+                wake_write = pipe_fds[1];
+            }
+            reader_thread = std::thread([this] { read_device(); });
+        }
+    }
+    ~CapturePeer() override { stop(); }
+
+    uint64_t next_action_time(uint64_t now) override {
+        if (sending) return next_time;
+        if (!wire_listening()) return NEVER;
+        if (!device) fill();
+        if (queue.empty()) return NEVER;
+        return std::max(now, next_time);
+    }
+
+    void act(uint64_t now) override {
+        if (!sending) {
+            if (!queue.take(&packet)) return;
+            sending = true;
+            byte_index = 0;
+            bit = 0;
+            byte_start = std::max(now, next_time);
+        }
+        uint8_t byte = packet[byte_index];
+        wire_clock_pulse((byte >> (7 - bit)) & 1);
+        uint64_t period = NS_PER_SECOND / settings.clock_hz;
+        if (++bit < 8) {
+            next_time = byte_start + uint64_t(bit) * period;
+            return;
+        }
+        bit = 0;
+        uint64_t byte_end = byte_start + 8 * period;
+        if (++byte_index == packet.size()) {
+            sending = false;
+            next_time = byte_end + PACKET_GAP_NS;
+            return;
+        }
+        byte_start = byte_end + settings.byte_gap_ns;
+        next_time = byte_start;
+    }
+
+    // A device that went away has finished, until it comes back.
+    bool finished() const override {
+        if (sending) return false;
+        bool ended = device ? gone.load() : at_end;
+        return ended && queue.empty();
+    }
+
+    bool keeps_own_time() const override { return !device; }
+
+    void stop() override {
+        if (stopping.exchange(true)) return;
+        if (reader_thread.joinable()) {
+            char byte = 1;
+            ssize_t ignored = write(wake_write, &byte, 1);
+            (void)ignored;
+            reader_thread.join();
+        }
+        if (fd >= 0) close(fd);
+        fd = -1;
+        if (wake_read >= 0) close(wake_read);
+        if (wake_write >= 0) close(wake_write);
+        wake_read = wake_write = -1;
+        queue.say_counts();
+    }
+
+  private:
+    CaptureSettings settings;
+    int fd;
+    bool device;
+    CaptureQueue queue;
+    std::atomic<bool> stopping{false};
+
+    // Of a file, on the machine's thread.
+    std::unique_ptr<CaptureReader> file_reader;
+    bool at_end = false;
+    bool realtime;
+    uint64_t silent_ms = 0;
+
+    // Of a device, on the reader thread.
+    std::thread reader_thread;
+    int wake_read = -1, wake_write = -1;
+    std::atomic<bool> gone{false};
+
+    // The packet being clocked.
+    bool sending = false;
+    std::vector<uint8_t> packet;
+    size_t byte_index = 0;
+    int bit = 0;
+    uint64_t byte_start = 0;
+    uint64_t next_time = 0;
+
+    // Reads the file until a packet waits or it ends.
+    void fill() {
+        if (at_end) return;
+        if (!file_reader) file_reader = std::make_unique<CaptureReader>(&queue);
+        char piece[READ_PIECE];
+        while (queue.empty() && !at_end) {
+            ssize_t got = read(fd, piece, sizeof piece);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && errno == EAGAIN) {
+                // A FIFO with nothing yet: in real time it is looked at
+                // again later; in virtual time the machine waits for it,
+                // as for an exec peer, but not for ever.
+                if (realtime || !fifo_waited()) break;
+                continue;
+            }
+            if (got < 0) say("cannot read " + settings.path + ": " + std::strerror(errno));
+            if (got <= 0) {
+                file_reader->finish();
+                at_end = true;
+                break;
+            }
+            file_reader->feed(piece, size_t(got));
+        }
+    }
+
+    // Waits a slice for the FIFO; false once it has been silent too long
+    // (then it has ended) or the machine is shutting down.
+    bool fifo_waited() {
+        uint64_t limit = silence_limit_ms;
+        if (close_requested()) return false;
+        if (silent_ms >= limit) {
+            say(settings.path + " said nothing for " + std::to_string(limit) +
+                " ms: taken as finished");
+            file_reader->finish();
+            at_end = true;
+            return false;
+        }
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, FIFO_SLICE_MS) > 0) {
+            silent_ms = 0;
+        } else {
+            silent_ms += FIFO_SLICE_MS;
+        }
+        return true;
+    }
+
+    void read_device() {
+        auto reader = std::make_unique<CaptureReader>(&queue);
+        std::vector<char> piece(READ_PIECE);
+        while (!stopping.load()) {
+            if (fd < 0) {
+                serial_read(wake_read, piece.data(), 0, LOOK_AGAIN_MS);
+                if (stopping.load() || access(settings.path.c_str(), F_OK) != 0) continue;
+                std::string error;
+                int again = serial_open(settings.path, settings.baud, &error);
+                // A modem manager may hold it for a few seconds: looked at again.
+                if (again < 0) continue;
+                fd = again;
+                reader = std::make_unique<CaptureReader>(&queue);
+                gone = false;
+                say(settings.path + " is back: reading it again");
+                continue;
+            }
+            long got = serial_read(fd, piece.data(), piece.size(), -1, wake_read);
+            if (got == SERIAL_GONE) {
+                serial_close(fd);
+                fd = -1;
+                reader->finish();
+                gone = true;
+                machine_peer_ready();
+                say(settings.path +
+                    " went away (unplugged?): what came is kept; waiting for it to come back");
+                continue;
+            }
+            if (got > 0) {
+                reader->feed(piece.data(), size_t(got));
+                if (!queue.empty()) machine_peer_ready();
+            }
+        }
+    }
+};
+
+bool parse_settings(const std::string &text, CaptureSettings *settings, std::string *error) {
+    std::stringstream list(text);
+    std::string item;
+    bool first = true;
+    while (std::getline(list, item, ',')) {
+        if (first) {
+            settings->path = item;
+            first = false;
+            continue;
+        }
+        long long number = 0;
+        const NumberOption *option =
+            parse_number_option(NUMBER_OPTIONS, "capture", item, &number, error);
+        if (option == nullptr) return false;
+        std::string key = option->key;
+        if (key == "clock")
+            settings->clock_hz = uint32_t(number);
+        else if (key == "gap")
+            settings->byte_gap_ns = uint64_t(number) * 1000;
+        else
+            settings->baud = uint32_t(number);
+    }
+    if (settings->path.empty()) {
+        *error = "--link capture: needs a file or a device (capture:PATH)";
+        return false;
+    }
+    return true;
+}
+
+bool capture_realtime(const std::string &settings) {
+    CaptureSettings parsed;
+    std::string error;
+    return parse_settings(settings, &parsed, &error) && serial_device_path(parsed.path);
+}
+
+std::unique_ptr<LinkPeer> open_capture(const std::string &text, bool realtime, std::string *error) {
+    CaptureSettings settings;
+    if (!parse_settings(text, &settings, error)) return nullptr;
+    bool device = serial_device_path(settings.path);
+    int fd;
+    if (device) {
+        fd = serial_open(settings.path, settings.baud, error);
+    } else {
+        fd = open(settings.path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) *error = "cannot read " + settings.path + ": " + std::strerror(errno);
+    }
+    if (fd < 0) return nullptr;
+    // A FIFO's writer may pause: the machine never waits in a read for it.
+    struct stat status {};
+    if (!device && fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode))
+        fcntl(fd, F_SETFL, O_NONBLOCK);
+    return std::make_unique<CapturePeer>(settings, fd, device, realtime);
+}
+
+} // namespace
+
+void capture_peer_silence_limit(uint64_t ms) {
+    silence_limit_ms = ms;
+}
+
+const PeerDriver CAPTURE_DRIVER = {"capture", true, false, 1, open_capture, capture_realtime};
