@@ -1,7 +1,6 @@
 // pixor-album capture: the pictures a link session printed, from a file or
 // live from a board's serial device, each written once its print is done.
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -31,12 +30,6 @@ constexpr uint64_t STATUS_EVERY_NS = 100'000'000;
 constexpr long IDLE_LIMIT = 7 * 24 * 3600;
 // A data packet's band, 160 x 16: two tile rows.
 constexpr size_t BAND_BYTES = 2 * TILE_ROW_BYTES;
-
-volatile sig_atomic_t ending_signal = 0;
-
-void note_signal(int number) {
-    ending_signal = number;
-}
 
 // A stretch of paper: one or more prints, with or without their feeds.
 struct Sheet {
@@ -285,7 +278,7 @@ Ending read_all(int fd, bool device, bool live, uint64_t idle_ns, CaptureReader 
     std::vector<char> piece(READ_PIECE);
     sink->last_packet = now_ns();
     for (;;) {
-        if (ending_signal != 0) return Ending::signal;
+        if (ending_signal() != 0) return Ending::signal;
         if (live && idle_ns != 0 && now_ns() - sink->last_packet >= idle_ns) return Ending::idle;
         long got;
         if (device) {
@@ -304,16 +297,6 @@ Ending read_all(int fd, bool device, bool live, uint64_t idle_ns, CaptureReader 
         if (got > 0) reader->feed(piece.data(), size_t(got));
         if (live) sink->show_status(*reader);
     }
-}
-
-void catch_ending_signals() {
-    struct sigaction action {};
-    action.sa_handler = note_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // a blocking open or read returns at once
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
 }
 
 std::string start_time_name() {
@@ -395,7 +378,7 @@ int command_capture(const Arguments &arguments) {
         }
     } else {
         fd = open(input_path(path).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 && ending_signal == 0) {
+        if (fd < 0 && ending_signal() == 0) {
             tool_error("capture: cannot read %s: %s", path.c_str(), std::strerror(errno));
             return EXIT_FAILED;
         }
@@ -484,8 +467,7 @@ int command_capture(const Arguments &arguments) {
     }
     if (ending == Ending::signal) {
         std::fflush(stdout);
-        std::signal(int(ending_signal), SIG_DFL);
-        std::raise(int(ending_signal));
+        end_by_signal();
     }
     return output.failed ? EXIT_FAILED : EXIT_DONE;
 }

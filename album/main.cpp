@@ -77,6 +77,15 @@ Commands:
       --levels L0,L1,L2,L3  each shade's level in its channel, 0-255 (default
                             255,170,85,0: the paper full, the darkest none)
       --dither MODE         for PNGs of more than four shades, as for import
+  print SLOT|FILE.png       a slot's picture, or a PNG as import takes it, on a
+                            Game Boy Printer through a USB printer interface
+                            board
+      --board DEVICE        the board's serial device (ls /dev/serial/by-id/)
+      --margins TOP,BOTTOM  paper fed before and after, 0-15 each (default 0,0)
+      --exposure N          0-63, the printer gets twice it (default 32)
+      --palette 0xNN        the print packet's palette byte (default 0xE4)
+      --baud N              the board's rate (default 250000)
+      --dither MODE         as for import
 
 Palettes: %s,
 or four colours #RRGGBB,#RRGGBB,#RRGGBB,#RRGGBB, lightest first; names in any
@@ -103,6 +112,7 @@ const Command COMMANDS[] = {
     {"gif", command_gif, {"out", "delay", "loop", "palette", "scale"}, {}},
     {"sheet", command_sheet, {"out", "columns", "palette", "scale"}, {}},
     {"rgb", command_rgb, {"out", "levels", "dither"}, {}},
+    {"print", command_print, {"board", "margins", "exposure", "palette", "baud", "dither"}, {}},
 };
 
 // The options every command takes too, before or after its name.

@@ -164,6 +164,14 @@ bool output_file_option(const char *command, const Arguments &arguments, std::st
 // line. False when the file cannot be read or holds no whole tile row.
 bool read_slot_picture(const char *command, int slot, Picture *picture, bool *whole);
 
+// The signals that end a command (SIGINT, SIGTERM, SIGHUP) are noted, so
+// that it stops where it leaves things whole; a blocking open or read
+// returns at once. Then it ends by the signal.
+void catch_ending_signals();
+// The first one caught, or 0.
+int ending_signal();
+[[noreturn]] void end_by_signal();
+
 int command_list(const Arguments &arguments);
 int command_png(const Arguments &arguments);
 int command_import(const Arguments &arguments);
@@ -171,3 +179,4 @@ int command_capture(const Arguments &arguments);
 int command_gif(const Arguments &arguments);
 int command_sheet(const Arguments &arguments);
 int command_rgb(const Arguments &arguments);
+int command_print(const Arguments &arguments);

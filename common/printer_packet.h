@@ -23,5 +23,14 @@ constexpr size_t PACKET_CHECKSUM_BYTES = 2;
 constexpr size_t PACKET_ANSWER_BYTES = 2;
 // A print packet's data: sheets, margins, palette, exposure.
 constexpr size_t PRINT_DATA_BYTES = 4;
+// The bits of the status, the printer's second answer byte.
+constexpr uint8_t STATUS_CHECKSUM_ERROR = 0x01; // the packet's checksum is wrong
+constexpr uint8_t STATUS_PRINTING = 0x02;       // busy printing
+constexpr uint8_t STATUS_FULL = 0x04;           // the job memory is full, or printed
+constexpr uint8_t STATUS_UNPRINTED = 0x08;      // data received and not yet printed
+constexpr uint8_t STATUS_PACKET_ERROR = 0x10;
+constexpr uint8_t STATUS_PAPER_JAM = 0x20;
+constexpr uint8_t STATUS_OTHER_ERROR = 0x40;
+constexpr uint8_t STATUS_LOW_BATTERY = 0x80;
 // Lines of blank paper a margin unit feeds.
 constexpr int MARGIN_LINES = 16;

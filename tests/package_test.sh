@@ -102,9 +102,9 @@ COMPLETE
     . "$work/complete.sh"
     status=0
     expect "pixor --he" "--headless --help " || status=1
-    expect "pixor --link " "bgb bgb: bgb:listen exec: gameboy gameboy: none parport parport: " || status=1
+    expect "pixor --link " "bgb bgb: bgb:listen exec: gameboy gameboy: none parport parport: printer-board: " || status=1
     expect "pixor --answers=" "fixed printer " || status=1
-    expect "pixor-album " "capture gif import list png rgb sheet " || status=1
+    expect "pixor-album " "capture gif import list png print rgb sheet " || status=1
     expect "pixor-album -q png --" "--help --out --palette --scale " || status=1
     expect "pixor-album png --palette " "dmg grey pocket screen " || status=1
     expect "pixor-album capture x.txt --palette=g" "game grey " || status=1

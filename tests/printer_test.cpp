@@ -32,32 +32,9 @@ class PrinterTest : public ProgramTest {
     }
 };
 
-// One byte out on pins 4 and 5, most significant bit first; returns the
-// bits read on pin 12 (status bit 5) after each rising clock edge.
-uint8_t exchange(uint8_t byte) {
-    uint8_t answer = 0;
-    for (int bit = 7; bit >= 0; --bit) {
-        uint8_t level = (byte >> bit) & 1 ? 0x08 : 0x00;
-        outb(0x378, level);
-        outb(0x378, uint8_t(level | 0x04));
-        answer = uint8_t(answer << 1 | ((inb(0x379) & 0x20) ? 1 : 0));
-    }
-    return answer;
-}
-
 std::vector<uint8_t> packet(uint8_t command, std::vector<uint8_t> data = {},
                             uint8_t compression = 0, int checksum_error = 0) {
     return link_packet(command, data, compression, uint16_t(checksum_error));
-}
-
-// Sends the packet; returns the two answer bytes, checking that the printer
-// kept the line low through the rest of the packet.
-std::pair<uint8_t, uint8_t> send(const std::vector<uint8_t> &bytes) {
-    std::vector<uint8_t> read;
-    for (uint8_t byte : bytes) read.push_back(exchange(byte));
-    size_t n = read.size();
-    EXPECT_EQ(std::count(read.begin(), read.end() - 2, 0), long(n - 2)) << "answer too early";
-    return {read[n - 2], read[n - 1]};
 }
 
 std::vector<uint8_t> tile_rows(int rows, uint8_t seed) {
@@ -68,28 +45,30 @@ std::vector<uint8_t> tile_rows(int rows, uint8_t seed) {
 
 TEST_F(PrinterTest, AnswersAliveAndItsStatusOnPin12) {
     using Answer = std::pair<uint8_t, uint8_t>;
-    EXPECT_EQ(send(packet(0x01)), Answer(0x81, 0x00));
-    EXPECT_EQ(send(packet(0x0F)), Answer(0x81, 0x00));
-    EXPECT_EQ(send(packet(0x04, tile_rows(2, 1))), Answer(0x81, 0x08)); // data not yet printed
-    EXPECT_EQ(send(packet(0x04)), Answer(0x81, 0x08));
-    EXPECT_EQ(send(packet(0x0F, {}, 0, 1)), Answer(0x81, 0x09));              // wrong checksum
-    EXPECT_EQ(send(packet(0x05)), Answer(0x81, 0x18));                        // unknown command
-    EXPECT_EQ(send(packet(0x02, {1, 0x00, 0xE4, 0x40})), Answer(0x81, 0x02)); // printing
-    EXPECT_EQ(send(packet(0x0F)), Answer(0x81, 0x00));
-    EXPECT_EQ(send(packet(0x02, {1, 0x00})), Answer(0x81, 0x10)); // print without its data
+    EXPECT_EQ(send_to_printer(packet(0x01)), Answer(0x81, 0x00));
+    EXPECT_EQ(send_to_printer(packet(0x0F)), Answer(0x81, 0x00));
+    EXPECT_EQ(send_to_printer(packet(0x04, tile_rows(2, 1))),
+              Answer(0x81, 0x08)); // data not yet printed
+    EXPECT_EQ(send_to_printer(packet(0x04)), Answer(0x81, 0x08));
+    EXPECT_EQ(send_to_printer(packet(0x0F, {}, 0, 1)), Answer(0x81, 0x09)); // wrong checksum
+    EXPECT_EQ(send_to_printer(packet(0x05)), Answer(0x81, 0x18));           // unknown command
+    EXPECT_EQ(send_to_printer(packet(0x02, {1, 0x00, 0xE4, 0x40})), Answer(0x81, 0x02)); // printing
+    EXPECT_EQ(send_to_printer(packet(0x0F)), Answer(0x81, 0x00));
+    EXPECT_EQ(send_to_printer(packet(0x02, {1, 0x00})),
+              Answer(0x81, 0x10)); // print without its data
     EXPECT_EQ(printer_sheets().size(), 1u);
 }
 
 TEST_F(PrinterTest, WrongChecksumsAreReportedAndNotCarriedOut) {
     testing::internal::CaptureStderr();
-    send({0x12, 0x34}); // not a packet
-    send(packet(0x01));
-    send(packet(0x04, tile_rows(2, 9)));
-    send(packet(0x04, tile_rows(2, 50), 0, 0x100)); // wrong in the high byte
-    send(packet(0x01, {}, 0, -1));                  // would forget the job
-    send(packet(0x04));
-    send(packet(0x02, {1, 0x00, 0xE4, 0x40}, 0, 3)); // not printed
-    send(packet(0x02, {1, 0x00, 0xE4, 0x40}));
+    send_to_printer({0x12, 0x34}); // not a packet
+    send_to_printer(packet(0x01));
+    send_to_printer(packet(0x04, tile_rows(2, 9)));
+    send_to_printer(packet(0x04, tile_rows(2, 50), 0, 0x100)); // wrong in the high byte
+    send_to_printer(packet(0x01, {}, 0, -1));                  // would forget the job
+    send_to_printer(packet(0x04));
+    send_to_printer(packet(0x02, {1, 0x00, 0xE4, 0x40}, 0, 3)); // not printed
+    send_to_printer(packet(0x02, {1, 0x00, 0xE4, 0x40}));
     std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 4) << errors;
     EXPECT_NE(errors.find("2 bytes before packet 1 were not part of a packet"), std::string::npos)
@@ -131,11 +110,11 @@ TEST_F(PrinterTest, PaletteCompressionAndMargins) {
         }
         i += run;
     }
-    send(packet(0x01));
-    send(packet(0x04, coded, 1));
-    send(packet(0x04));
+    send_to_printer(packet(0x01));
+    send_to_printer(packet(0x04, coded, 1));
+    send_to_printer(packet(0x04));
     // Colours 0, 1, 2, 3 print as 3, 2, 1, 0; one unit of margin above, two below.
-    send(packet(0x02, {1, 0x12, 0x1B, 0x7F}));
+    send_to_printer(packet(0x02, {1, 0x12, 0x1B, 0x7F}));
     std::vector<PrinterSheet> sheets = printer_sheets();
     ASSERT_EQ(sheets.size(), 1u);
     const PrinterSheet &sheet = sheets[0];

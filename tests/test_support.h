@@ -36,5 +36,16 @@ bool have_display_tools();
 // loaded, whose threads ThreadSanitizer cannot see into. Returns what the
 // script printed, errors included.
 std::string run_under_xvfb(const std::string &script);
+// For those scripts: `press X Y` clicks the left button at window pixel
+// (X, Y) of $window; and what runs PIXOR there starts with
+// WINDOW_PIXOR_ENVIRONMENT (the host's X11 libraries keep memory past the
+// exit: no leak check).
+inline const std::string WINDOW_PRESS =
+    "press() {\n"
+    "    xdotool mousemove --window $window $1 $2; sleep 0.2\n"
+    "    xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.3\n"
+    "}\n";
+inline const std::string WINDOW_PIXOR_ENVIRONMENT =
+    "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ";
 // Debian's python3 with its packages (Pillow): not a user's own interpreter.
 std::string system_python();

@@ -24,11 +24,6 @@ constexpr bool UNPACED_WRITES_ARE_FAST = true;
 #endif
 
 // The drive scripts' click: `press X Y` in window pixels.
-const std::string PRESS = "press() {\n"
-                          "    xdotool mousemove --window $window $1 $2; sleep 0.2\n"
-                          "    xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.3\n"
-                          "}\n";
-
 // The album with slot 0 holding `rows` tile rows, all of them, in its file.
 std::vector<uint8_t> store_slot_0(int rows) {
     std::vector<uint8_t> album(602, 0);
@@ -49,13 +44,12 @@ TEST_F(WindowRunTest, ReceivesAndSavesWithTheMouseAndTheSpaceBar) {
     // pixel (3x, 3.6y). OK is at screen (280, 47), SAVE at (280, 81).
     // The host's X11 libraries keep memory past the exit: no leak check.
     const std::string script =
-        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
-        std::string(PIXOR_BINARY) +
+        WINDOW_PIXOR_ENVIRONMENT + std::string(PIXOR_BINARY) +
         " --link gameboy:clock=32768,gap=30 >console.txt 2>errors.txt </dev/null &\n"
         "pixor=$!\n"
         "window=$(xdotool search --sync --name '^PIXOR$' | head -1)\n"
         "sleep 0.5\n" +
-        PRESS +
+        WINDOW_PRESS +
         "press 841 170\n"
         // The print takes about two seconds at 32768 Hz.
         "sleep 6\n"
@@ -127,15 +121,14 @@ TEST_F(WindowRunTest, TitleNotesSaveAndExport) {
     store_slot_0(18);
     // title TEXT: the title once it is TEXT, or after 10 s whatever it is.
     const std::string script =
-        PRESS +
+        WINDOW_PRESS +
         "title() {\n"
         "    for i in $(seq 100); do\n"
         "        [ \"$(xdotool getwindowname $window)\" = \"$1\" ] && break; sleep 0.1\n"
         "    done\n"
         "    echo title: $(xdotool getwindowname $window)\n"
-        "}\n"
-        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
-        std::string(PIXOR_BINARY) +
+        "}\n" +
+        WINDOW_PIXOR_ENVIRONMENT + std::string(PIXOR_BINARY) +
         " --link none >console.txt 2>errors.txt </dev/null &\n"
         "pixor=$!\n"
         "window=$(xdotool search --sync --name '^PIXOR$' | head -1)\n"
@@ -165,8 +158,7 @@ TEST_F(WindowRunTest, SilentPeerFailedSaveClosedPrintAndFatalSignal) {
     // Slot 0: a picture of 100 tile rows, whose print takes 15 s at speed 30.
     std::vector<uint8_t> album = store_slot_0(100);
     ASSERT_EQ(run_command("chmod 444 ALBUM.DAT && mkdir keys && cp PIXOR.pcx keys/"), 0);
-    const std::string pixor = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
-                              std::string(PIXOR_BINARY);
+    const std::string pixor = WINDOW_PIXOR_ENVIRONMENT + std::string(PIXOR_BINARY);
     const std::string tty_probe =
         "import os, pty, signal, subprocess, sys, termios, time\n"
         "master, slave = pty.openpty()\n"
@@ -183,7 +175,7 @@ TEST_F(WindowRunTest, SilentPeerFailedSaveClosedPrintAndFatalSignal) {
         "print('echo', 'on' if lflag & termios.ECHO else 'off')\n";
     write_file("tty_probe.py", bytes_of(tty_probe));
     const std::string script =
-        "ulimit -c 0\n" + PRESS +
+        "ulimit -c 0\n" + WINDOW_PRESS +
         "ended() {\n"
         "    for i in $(seq 50); do kill -0 $pixor 2>/dev/null || break; sleep 0.1; done\n"
         "    if kill -0 $pixor 2>/dev/null; then echo hung; kill -9 $pixor; fi\n"

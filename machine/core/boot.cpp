@@ -133,6 +133,7 @@ void machine_shutdown() {
     scheduler_stop();
     if (window_opened) window_close();
     window_opened = false;
+    if (config.peer) config.peer->settle([] { return signal_caught() != 0; });
     if (config.peer) config.peer->stop();
     port_log_close();
     signals_remove();

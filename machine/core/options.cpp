@@ -56,6 +56,9 @@ const char USAGE[] =
     "                      a file of hex packets or \"Data.out\", or a printer-emulator\n"
     "                      board's serial device read live (in real time; baud\n"
     "                      default 115200)\n"
+    "        printer-board:DEVICE[,baud=N]  a real Game Boy Printer through a USB\n"
+    "                      printer interface board on serial DEVICE (default 250000\n"
+    "                      baud): PRINT prints on it, in real time\n"
     "        none          nothing on the cable\n"
     "  FILE: the user's steps, one a line ('#' starts a comment; - reads them from\n"
     "        standard input):\n"
@@ -241,7 +244,7 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
         return fail(
             "unknown --link value '" + link +
             "' (gameboy, exec:COMMAND, parport[:DEVICE], bgb[:HOST:PORT], bgb:listen[:PORT], "
-            "capture:PATH or none)");
+            "capture:PATH, printer-board:DEVICE or none)");
     if (scripted) {
         if (!read_script(script, &config.steps, &error)) return fail(error);
         config.scripted = true;

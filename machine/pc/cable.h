@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "machine/parallel_port.h"
@@ -51,6 +52,10 @@ class LinkPeer : public PortAttachment {
     virtual bool keeps_own_time() const { return false; }
     // The machine is shutting down.
     virtual void stop() {}
+    // Before stop(): finishes the work it was given, or, once give_up()
+    // says so (the run ends by a signal), stops where its device is left
+    // usable.
+    virtual void settle(const std::function<bool()> & /*give_up*/) {}
     // A real port, when the peer is one.
     virtual PortRegisters *registers() { return nullptr; }
 };

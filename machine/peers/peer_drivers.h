@@ -33,4 +33,5 @@ extern const PeerDriver EXEC_DRIVER;
 extern const PeerDriver PARPORT_DRIVER;
 extern const PeerDriver BGB_DRIVER;
 extern const PeerDriver CAPTURE_DRIVER;
+extern const PeerDriver PRINTER_BOARD_DRIVER;
 extern const PeerDriver NO_PEER_DRIVER;

@@ -13,11 +13,6 @@
 namespace {
 
 constexpr uint8_t ALIVE = 0x81;
-constexpr uint8_t STATUS_CHECKSUM_ERROR = 0x01;
-constexpr uint8_t STATUS_PRINTING = 0x02;
-constexpr uint8_t STATUS_FULL = 0x04;
-constexpr uint8_t STATUS_UNPRINTED = 0x08;
-constexpr uint8_t STATUS_PACKET_ERROR = 0x10;
 constexpr int TILE_ROW_BYTES = 320;
 // Enough for any test or script; a run that prints more keeps printing.
 constexpr size_t KEPT_PACKETS = 65536;
@@ -49,6 +44,7 @@ bool packet_kept = false;
 PrinterJob job{JOB_LIMIT, {}, false};
 std::vector<PrinterPacket> packets;
 std::vector<PrinterSheet> sheets;
+PrinterPaper *paper = nullptr;
 
 std::string sheet_file_name(int number) {
     std::string name = output_name;
@@ -111,6 +107,7 @@ void print_job(PacketOutcome *print) {
             sheet.shades[size_t(sheet.top_lines + y) * PRINTER_WIDTH + size_t(x)] =
                 uint8_t((sheet.palette >> (2 * colour)) & 3);
         }
+    if (paper != nullptr) paper->print(sheet);
     int number = ++prints;
     if (!output_name.empty()) {
         std::string name = sheet_file_name(number);
@@ -135,6 +132,8 @@ uint8_t carry_out() {
         status |= STATUS_CHECKSUM_ERROR;
     } else {
         PacketOutcome outcome = printer_job_take(&job, command, header[1], data.data(), length);
+        if (paper != nullptr && command == PRINTER_INITIALISE) paper->initialised();
+        if (paper != nullptr && command == PRINTER_BREAK) paper->broken();
         if (outcome.printed) {
             print_job(&outcome);
             status |= STATUS_PRINTING;
@@ -196,6 +195,7 @@ void take_byte(uint8_t byte) {
         checksum = uint16_t(checksum | byte << 8);
         answer[0] = ALIVE;
         answer[1] = carry_out();
+        if (paper != nullptr && !paper->answer(answer[1], &answer[1])) answer[0] = answer[1] = 0;
         packet_kept = packets.size() < KEPT_PACKETS;
         if (packet_kept)
             packets.push_back({header[0], header[1], length, checksum, sum, answer[1], {0, 0}, 0});
@@ -246,6 +246,11 @@ void printer_data_register(uint8_t value) {
     if (++bit_count < 8) return;
     bit_count = 0;
     take_byte(shift);
+}
+
+void printer_attach_paper(PrinterPaper *new_paper) {
+    std::lock_guard<std::mutex> guard(lock);
+    paper = new_paper;
 }
 
 bool printer_serial_out() {

@@ -15,6 +15,8 @@
 //   0x04 the job memory is full (JOB_LIMIT bytes; more data is dropped)
 //   0x08 tile data received and not yet printed
 //   0x10 unknown command, or a print packet without its 4 data bytes
+// With real paper behind it (PrinterPaper below), the paper has the last
+// word on the status, and may say that no printer answers at all.
 //
 // A print renders the job's tiles, 20 to a tile row, as a sheet 160 pixels
 // wide: the top margin, the picture (every tile row received), the bottom
@@ -59,6 +61,24 @@ struct PrinterSheet {
     std::vector<uint8_t> shades;
     std::string file; // the PNG written, empty when none
 };
+
+// Real paper behind this printer (--link printer-board): told of every
+// print the printer takes, and the one who answers the sender.
+class PrinterPaper {
+  public:
+    virtual ~PrinterPaper() = default;
+    // A print packet carried out. On the writer's thread, under the
+    // printer's lock: it returns at once.
+    virtual void print(const PrinterSheet &sheet) = 0;
+    // Initialise (0x01) and break (0x08) carried out.
+    virtual void initialised() {}
+    virtual void broken() {}
+    // The status answered, given the simulated printer's own; false when no
+    // printer answers at all (pin 12 stays low).
+    virtual bool answer(uint8_t own, uint8_t *status) = 0;
+};
+// The paper from now on (null: none); kept over printer_reset.
+void printer_attach_paper(PrinterPaper *paper);
 
 // At boot: forgets every packet, sheet and job. output names the PNG files
 // of the sheets ("" for none): "sheet.png" gives "sheet-1.png",

@@ -1,5 +1,10 @@
 #include "tests/support/packets.h"
 
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#include "machine/io.h"
+
 std::vector<uint8_t> link_packet(uint8_t command, const std::vector<uint8_t> &data,
                                  uint8_t compression, uint16_t checksum_error) {
     std::vector<uint8_t> bytes;
@@ -13,4 +18,23 @@ std::vector<uint8_t> link_packet(uint8_t command, const std::vector<uint8_t> &da
     for (uint8_t byte : {uint8_t(sum), uint8_t(sum >> 8), uint8_t(0), uint8_t(0)})
         bytes.push_back(byte);
     return bytes;
+}
+
+uint8_t printer_exchange(uint8_t byte) {
+    uint8_t answer = 0;
+    for (int bit = 7; bit >= 0; --bit) {
+        uint8_t level = (byte >> bit) & 1 ? 0x08 : 0x00;
+        outb(0x378, level);
+        outb(0x378, uint8_t(level | 0x04));
+        answer = uint8_t(answer << 1 | ((inb(0x379) & 0x20) ? 1 : 0));
+    }
+    return answer;
+}
+
+std::pair<uint8_t, uint8_t> send_to_printer(const std::vector<uint8_t> &bytes) {
+    std::vector<uint8_t> read;
+    for (uint8_t byte : bytes) read.push_back(printer_exchange(byte));
+    size_t n = read.size();
+    EXPECT_EQ(std::count(read.begin(), read.end() - 2, 0), long(n - 2)) << "answer too early";
+    return {read[n - 2], read[n - 1]};
 }

@@ -1,0 +1,36 @@
+// pixor-album: the signals that end a command.
+#include <csignal>
+#include <cstdlib>
+
+#include "album/tool.h"
+
+namespace {
+
+volatile sig_atomic_t caught = 0;
+
+void note_signal(int number) {
+    if (caught == 0) caught = number;
+}
+
+} // namespace
+
+void catch_ending_signals() {
+    struct sigaction action {};
+    action.sa_handler = note_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: a blocking call returns at once
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+int ending_signal() {
+    return int(caught);
+}
+
+void end_by_signal() {
+    int number = int(caught);
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+    std::_Exit(128 + number);
+}

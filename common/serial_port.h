@@ -1,0 +1,34 @@
+// A serial device kept by its name, for a board that is written to as well
+// as read: opened again when it has gone, and reset.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class SerialPort {
+  public:
+    SerialPort(std::string path, uint32_t baud) : device(std::move(path)), rate(baud) {}
+    ~SerialPort() { close(); }
+    SerialPort(const SerialPort &) = delete;
+    SerialPort &operator=(const SerialPort &) = delete;
+    // Opens it (again, once it has gone); false with one line in *error
+    // (common/serial_device.h).
+    bool open(std::string *error);
+    void close();
+    bool is_open() const { return fd >= 0; }
+    const std::string &path() const { return device; }
+    // What the board's protocol needs (common/printer_board.h): false or -1
+    // once the device has gone (it is then closed).
+    bool write(const uint8_t *bytes, size_t size);
+    long read(char *buffer, size_t size, int timeout_ms);
+    // DTR low, then high. A device without modem lines (a pseudo terminal)
+    // is closed and opened again instead, which on a real port does the
+    // same.
+    bool reset(std::string *error);
+
+  private:
+    std::string device;
+    uint32_t rate;
+    int fd = -1;
+};

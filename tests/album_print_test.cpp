@@ -1,0 +1,154 @@
+// pixor-album print: a slot's picture or a PNG on the stand-in printer board,
+// as prints of nine bands with the options' bytes; the board's errors, an
+// unplug, a silent board and Ctrl+C, each with one line.
+#include <csignal>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/album_support.h"
+#include "tests/printer_board_support.h"
+
+namespace {
+
+class AlbumPrintTest : public PrinterBoardTest {
+  protected:
+    void SetUp() override {
+        PrinterBoardTest::SetUp();
+        std::memset(album, 0, sizeof album);
+    }
+    AlbumRun print(const std::string &what, const std::string &more = "") {
+        return run_album("print " + what + " --board " + device() + " " + more);
+    }
+};
+
+TEST_F(AlbumPrintTest, ASlotIsOnePrintOfNineBandsAndALongPngTwoWithTheMarginsSplit) {
+    std::vector<uint8_t> tiles = numbered_picture(18);
+    save_slot(3, tiles, 5760);
+    {
+        StandInPrinterBoard board(options());
+        AlbumRun run = print("3", "--margins 2,3 --exposure 40 --palette 0x1B");
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.output, "printed\n");
+        EXPECT_EQ(run.errors, "");
+        std::vector<StandInPrint> prints = board.prints();
+        ASSERT_EQ(prints.size(), 1u);
+        EXPECT_EQ(prints[0].bands.size(), 9 * 640u);
+        EXPECT_EQ(prints[0].margins, 0x23);
+        EXPECT_EQ(prints[0].palette, 0x1B);
+        EXPECT_EQ(prints[0].intensity, 80);
+        EXPECT_EQ(prints[0].colours, tile_pixels(tiles, 144));
+        expect_clean(board);
+    }
+    std::vector<uint8_t> long_picture = tile_pixels(numbered_picture(36), 288);
+    make_png("long", "P", long_picture, 288);
+    StandInPrinterBoard board(options());
+    AlbumRun run = print("long.png", "--margins 1,4");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    std::vector<StandInPrint> prints = board.prints();
+    ASSERT_EQ(prints.size(), 2u);
+    EXPECT_EQ(printed_colours(prints), long_picture);
+    EXPECT_EQ(prints[0].margins, 0x10);
+    EXPECT_EQ(prints[1].margins, 0x04);
+    // As PRINT's sliders start: exposure 32.
+    EXPECT_EQ(prints[1].palette, 0xE4);
+    EXPECT_EQ(prints[1].intensity, 0x40);
+    expect_clean(board);
+}
+
+TEST_F(AlbumPrintTest, TheBoardsTroublesEndItWithOneLine) {
+    std::vector<uint8_t> tiles = numbered_picture(18);
+    save_slot(0, tiles, 5760);
+    struct Case {
+        const char *name;
+        std::function<void(StandInPrinterOptions *)> set;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"paper jam", [](StandInPrinterOptions *o) { o->instead[3] = {"Error: paper jam"}; },
+         "paper jam: the paper does not move"},
+        {"unplugged", [](StandInPrinterOptions *o) { o->unplug_after = 4; },
+         "the board has gone (unplugged?) (at band 4 of 9)"},
+        {"silent", [](StandInPrinterOptions *o) { o->connects = false; },
+         "no printer answers on the board"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInPrinterOptions o = options();
+        c.set(&o);
+        StandInPrinterBoard board(o);
+        AlbumRun run = print("0");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(line_count(run.errors), 1) << run.errors;
+        EXPECT_NE(run.errors.find(c.said), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.rfind("pixor-album: print: " + device() + ": ", 0), 0u) << run.errors;
+        EXPECT_TRUE(board.prints().empty());
+    }
+    AlbumRun run = print("0");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "pixor-album: print: no such device " + device() +
+                              run.errors.substr(run.errors.find(" (")));
+}
+
+TEST_F(AlbumPrintTest, ALateReadyStillPrintsAndUsageErrorsSayWhat) {
+    std::vector<uint8_t> band = tile_pixels(numbered_picture(2), 16);
+    make_png("band", "P", band, 16);
+    StandInPrinterOptions o = options();
+    o.late_ns = 2'000'000'000;
+    StandInPrinterBoard board(o);
+    AlbumRun run = print("band.png", "--exposure 0");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    ASSERT_EQ(board.prints().size(), 1u);
+    EXPECT_EQ(board.prints()[0].colours, band);
+    EXPECT_EQ(board.prints()[0].intensity, 0);
+    expect_clean(board);
+
+    const char *const usages[] = {"band.png",
+                                  "band.png --board",
+                                  "band.png --board x --margins 16,0",
+                                  "band.png --board x --margins 1",
+                                  "band.png --board x --exposure 64",
+                                  "band.png --board x --palette 0x100",
+                                  "band.png --board x --baud 0"};
+    for (const char *usage : usages) {
+        AlbumRun bad = run_album(std::string("print ") + usage);
+        EXPECT_EQ(bad.status, 2) << usage;
+        EXPECT_EQ(line_count(bad.errors), 1) << usage << ": " << bad.errors;
+    }
+    write_blank_album();
+    AlbumRun empty = print("7");
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.errors, "pixor-album: print: slot 7 is empty\n");
+}
+
+TEST_F(AlbumPrintTest, CtrlCStopsBetweenBandsAndLeavesTheBoardUsable) {
+    std::vector<uint8_t> tiles = numbered_picture(18);
+    save_slot(0, tiles, 5760);
+    StandInPrinterOptions o = options();
+    o.band_ns = 200'000'000;
+    StandInPrinterBoard board(o);
+    int status = -1;
+    std::thread album([&] {
+        status = run_command(std::string(PIXOR_ALBUM_BINARY) + " print 0 --board " + device() +
+                             " >out.txt 2>err.txt </dev/null & echo $! >pid.txt; wait $!");
+    });
+    ASSERT_TRUE(board.wait_packets(2, 10'000));
+    pid_t pid = 0;
+    std::ifstream("pid.txt") >> pid;
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGINT);
+    album.join();
+    EXPECT_EQ(status, 128 + SIGINT);
+    std::string errors = text_of(read_file("err.txt"));
+    EXPECT_EQ(line_count(errors), 1) << errors;
+    EXPECT_NE(errors.find("pixor-album: print: stopped after band "), std::string::npos) << errors;
+    EXPECT_NE(errors.find(" of 9: the rest was not sent"), std::string::npos) << errors;
+    EXPECT_LT(board.packets_taken(), 9);
+    AlbumRun again = print("0");
+    EXPECT_EQ(again.status, 0) << again.errors;
+    ASSERT_EQ(board.prints().size(), 1u);
+    EXPECT_EQ(board.prints()[0].colours, tile_pixels(tiles, 144));
+    EXPECT_TRUE(board.breaches().empty()) << board.breaches()[0];
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+// PIXOR's PRINT on the stand-in printer board (--link printer-board:):
+// headless runs from the main screen, the board's prints checked against
+// the picture and the sliders, its troubles reported while PIXOR goes on.
+#include <csignal>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/album_support.h"
+#include "tests/printer_board_support.h"
+
+namespace {
+
+const std::string PRINT = click(280, 116);
+const std::string QUIT = click(280, 64) + "quit\n";
+// Top margin 2, bottom margin 3, exposure 40 (the printer gets 80).
+const std::string SLIDERS = "move 23 182\npress\nmove 23 174\nrelease\n"
+                            "move 38 182\npress\nmove 38 171\nrelease\n"
+                            "move 53 149\npress\nmove 53 140\nrelease\n";
+// Speed 5: a print takes half a second on the pins in real time.
+const std::string FAST = "move 8 152\npress\nmove 8 175\nrelease\n";
+
+class PrinterBoardRunTest : public PrinterBoardTest {
+  protected:
+    void SetUp() override {
+        PrinterBoardTest::SetUp();
+        std::memset(album, 0, sizeof album);
+        copy_background();
+    }
+    std::string link() const { return "--link printer-board:" + device(); }
+};
+
+size_t count_of(const std::string &text, const std::string &part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(PrinterBoardRunTest, ThePictureReachesTheBoardInPrintsOfNineBandsWithTheSliders) {
+    std::vector<uint8_t> tiles = numbered_picture(18);
+    save_slot(0, tiles, 5760);
+    {
+        StandInPrinterBoard board(options());
+        ProgramRun run =
+            run_program(SLIDERS + PRINT + QUIT, link() + " --printer-output sheet.png");
+        EXPECT_EQ(run.status, 0) << run.errors;
+        std::vector<StandInPrint> prints = board.prints();
+        ASSERT_EQ(prints.size(), 1u) << run.errors;
+        EXPECT_EQ(prints[0].bands.size(), 9 * 640u);
+        EXPECT_EQ(prints[0].colours, tile_pixels(tiles, 144));
+        EXPECT_EQ(prints[0].margins, 0x23);
+        EXPECT_EQ(prints[0].palette, 0xE4);
+        EXPECT_EQ(prints[0].intensity, 80);
+        expect_clean(board);
+        EXPECT_NE(run.errors.find("pixor: " + device() + ": printed (9 bands)\n"),
+                  std::string::npos)
+            << run.errors;
+        // The simulated printer printed it too.
+        EXPECT_TRUE(file_exists("sheet-1.png"));
+    }
+    std::vector<uint8_t> long_tiles = numbered_picture(36);
+    save_slot(0, long_tiles, 11520);
+    StandInPrinterBoard board(options());
+    ProgramRun run = run_program(SLIDERS + PRINT + QUIT, link());
+    EXPECT_EQ(run.status, 0) << run.errors;
+    std::vector<StandInPrint> prints = board.prints();
+    ASSERT_EQ(prints.size(), 2u) << run.errors;
+    EXPECT_EQ(printed_colours(prints), tile_pixels(long_tiles, 288));
+    EXPECT_EQ(prints[0].margins, 0x20);
+    EXPECT_EQ(prints[1].margins, 0x03);
+    EXPECT_EQ(prints[1].intensity, 80);
+    expect_clean(board);
+}
+
+TEST_F(PrinterBoardRunTest, AnErrorLineIsShownAndTheNextPrintGoesThrough) {
+    std::vector<uint8_t> tiles = numbered_picture(18);
+    save_slot(0, tiles, 5760);
+    StandInPrinterOptions o = options();
+    o.instead[3] = {"Error: paper jam"};
+    StandInPrinterBoard board(o);
+    ProgramRun run = run_program(PRINT + PRINT + QUIT, link());
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::string prefix = "pixor: " + device() + ": ";
+    EXPECT_NE(run.errors.find(prefix + "Error: paper jam\n"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(prefix + "the print stopped: paper jam: the paper does not move"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find("(at band 3 of 9)\n"), std::string::npos) << run.errors;
+    // The second job waited its turn, and the board was started again for it.
+    std::vector<StandInPrint> prints = board.prints();
+    ASSERT_EQ(prints.size(), 1u) << run.errors;
+    EXPECT_EQ(prints[0].colours, tile_pixels(tiles, 144));
+    EXPECT_EQ(board.openings(), 2);
+    EXPECT_EQ(count_of(run.errors, prefix + "printed (9 bands)"), 1u) << run.errors;
+}
+
+TEST_F(PrinterBoardRunTest, AnUnpluggedBoardIsReportedAndOpenedAgainWhenItIsBack) {
+    std::vector<uint8_t> tiles = numbered_picture(18);
+    save_slot(0, tiles, 5760);
+    StandInPrinterOptions o = options();
+    o.unplug_after = 4;
+    auto board = std::make_unique<StandInPrinterBoard>(o);
+    ProgramRun run;
+    std::thread pixor([&] {
+        run = run_program(FAST + PRINT + "wait 4000\n" + PRINT + QUIT, "--realtime " + link());
+    });
+    bool unplugged = board->wait_packets(4, 20'000);
+    usleep(300'000);
+    board.reset();
+    StandInPrinterBoard back(options());
+    pixor.join();
+    ASSERT_TRUE(unplugged);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::string prefix = "pixor: " + device() + ": ";
+    EXPECT_NE(run.errors.find(
+                  prefix + "the print stopped: the board has gone (unplugged?) (at band 4 of 9)"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find(prefix + "opened again\n"), std::string::npos) << run.errors;
+    ASSERT_EQ(back.prints().size(), 1u) << run.errors;
+    EXPECT_EQ(back.prints()[0].colours, tile_pixels(tiles, 144));
+    expect_clean(back);
+}
+
+TEST_F(PrinterBoardRunTest, LateAndSilentBoardsNeverHoldUpTheScreen) {
+    std::vector<uint8_t> tiles = numbered_picture(18);
+    save_slot(0, tiles, 5760);
+    const std::string prefix = "pixor: " + device() + ": ";
+    {
+        StandInPrinterOptions o = options();
+        o.late_ns = 2'000'000'000;
+        o.late_packet = 3;
+        StandInPrinterBoard board(o);
+        ProgramRun run = run_program(PRINT + QUIT, link());
+        EXPECT_EQ(run.status, 0) << run.errors;
+        ASSERT_EQ(board.prints().size(), 1u) << run.errors;
+        EXPECT_EQ(board.prints()[0].colours, tile_pixels(tiles, 144));
+        expect_clean(board);
+        // The script had ended (QUIT) while the board still printed.
+        size_t waiting = run.errors.find(prefix + "waiting for the board to print 1 job\n");
+        EXPECT_NE(waiting, std::string::npos) << run.errors;
+        EXPECT_GT(run.errors.find(prefix + "printed (9 bands)"), waiting) << run.errors;
+    }
+    StandInPrinterOptions o = options();
+    o.connects = false;
+    StandInPrinterBoard board(o);
+    ProgramRun run = run_program(PRINT + QUIT, link());
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find(prefix + "waiting for the board to print 1 job\n"), std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find(prefix + "the print stopped: no printer answers on the board"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(board.packets_taken(), 0);
+    EXPECT_TRUE(board.breaches().empty());
+}
+
+TEST_F(PrinterBoardRunTest, ASignalEndsTheRunBetweenTwoPacketsAndAMissingBoardIsOneLine) {
+    std::vector<uint8_t> tiles = numbered_picture(18);
+    save_slot(0, tiles, 5760);
+    StandInPrinterOptions o = options();
+    o.band_ns = 300'000'000;
+    StandInPrinterBoard board(o);
+    int status = -1;
+    std::thread pixor([&] {
+        status =
+            run_command(std::string(PIXOR_BINARY) + " --headless --script script.txt " + link() +
+                        " >console.txt 2>errors.txt </dev/null & echo $! >pid.txt; "
+                        "wait $!");
+    });
+    write_file("script.txt", bytes_of(PRINT + QUIT));
+    ASSERT_TRUE(board.wait_packets(2, 20'000));
+    pid_t pid = 0;
+    std::ifstream("pid.txt") >> pid;
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGTERM);
+    pixor.join();
+    EXPECT_EQ(status, 128 + SIGTERM);
+    std::string errors = text_of(read_file("errors.txt"));
+    EXPECT_NE(errors.find("the run ended by a signal: the print stopped between two packets"),
+              std::string::npos)
+        << errors;
+    EXPECT_LT(board.packets_taken(), 9);
+    expect_clean(board);
+
+    RunResult missing = run_pixor_binary("--headless --link printer-board:" + directory + "/none");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(line_count(missing.output), 1) << missing.output;
+    EXPECT_EQ(missing.output.rfind("pixor: no such device " + directory + "/none", 0), 0u)
+        << missing.output;
+    RunResult option = run_pixor_binary("--headless --link printer-board:/dev/null,speed=9");
+    EXPECT_EQ(option.status, 2);
+    EXPECT_EQ(line_count(option.output), 1) << option.output;
+}
+
+} // namespace
+
+namespace {
+
+// In a window: the board never says "Printer connected"; the window goes on
+// (QUIT is taken) and its title shows the line.
+TEST_F(PrinterBoardRunTest, InAWindowASilentBoardIsSaidInTheTitle) {
+    if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
+    save_slot(0, numbered_picture(18), 5760);
+    StandInPrinterOptions o = options();
+    o.connects = false;
+    StandInPrinterBoard board(o);
+    // Screen pixel (x, y) is window pixel (3x, 3.6y): PRINT at (280, 116),
+    // QUIT at (280, 64).
+    const std::string script = WINDOW_PIXOR_ENVIRONMENT + std::string(PIXOR_BINARY) + " " + link() +
+                               " >console.txt 2>errors.txt </dev/null &\n" +
+                               "pixor=$!\n"
+                               "window=$(xdotool search --sync --name '^PIXOR$' | head -1)\n"
+                               "sleep 0.5\n" +
+                               WINDOW_PRESS +
+                               "press 841 417\n"
+                               "sleep 12\n"
+                               "echo title: $(xdotool getwindowname $window)\n"
+                               "press 841 230\n"
+                               "wait $pixor\n"
+                               "echo status $?\n";
+    write_file("drive.sh", bytes_of(script));
+    std::string output = run_under_xvfb("drive.sh");
+    EXPECT_NE(output.find("title: PIXOR - pixor: " + device() +
+                          ": the print stopped: no printer answers on the board"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("status 0"), std::string::npos) << output;
+    EXPECT_EQ(board.packets_taken(), 0);
+}
+
+} // namespace
