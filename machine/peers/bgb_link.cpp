@@ -96,10 +96,9 @@ constexpr uint64_t IN_STEP_SLACK = 20'000'000;
 constexpr uint64_t IN_STEP_LIMIT = NS_PER_SECOND;
 constexpr uint64_t PAUSE_LIMIT = NS_PER_SECOND;
 constexpr uint64_t PAUSE_STEP = 5'000'000;
-// At shutdown the other side may take this long over each piece of what is
-// left to send and of its answers, up to CLOSING_LIMIT in all.
-constexpr uint64_t CLOSING_QUIET = 2 * NS_PER_SECOND;
-constexpr uint64_t CLOSING_LIMIT = 30 * NS_PER_SECOND;
+// At shutdown the other side may take this long in all to take what is left
+// to send and to close its end: PIXOR ends within a second whatever it does.
+constexpr uint64_t CLOSING_LIMIT = 500'000'000;
 
 struct Packet {
     uint8_t command, b2, b3, b4;
@@ -223,16 +222,17 @@ class BgbLink : public LinkPeer {
             uint64_t deadline = host_clock_ns() + CLOSING_LIMIT;
             std::unique_lock<std::mutex> guard(lock);
             append_packet(&output, Packet{WANT_DISCONNECT, 0, 0, 0, 0});
-            while (flush_locked() && !output.empty() && host_clock_ns() < deadline) {
+            auto left = [deadline] { return deadline - std::min(deadline, host_clock_ns()); };
+            while (flush_locked() && !output.empty() && left() > 0) {
                 guard.unlock();
-                bool taken = tcp_wait(fd, true, CLOSING_QUIET);
+                bool taken = tcp_wait(fd, true, left());
                 guard.lock();
                 if (!taken) break;
             }
             guard.unlock();
             shutdown(fd, SHUT_WR);
             char discard[4096];
-            while (host_clock_ns() < deadline && tcp_wait(fd, false, CLOSING_QUIET) &&
+            while (left() > 0 && tcp_wait(fd, false, left()) &&
                    recv(fd, discard, sizeof discard, 0) > 0) {
             }
             end_connection("");

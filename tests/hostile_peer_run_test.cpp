@@ -1,0 +1,117 @@
+// Whole runs against peers that do what no Game Boy or emulator would:
+// never read, flood, ignore SIGTERM, stamp a time that stands still, runs
+// back or jumps. Each may slow PIXOR down; none keeps it from ending, and it
+// ends within a second of saying goodbye. Bounds are generous: these run on
+// loaded machines and under sanitizers.
+#include <atomic>
+#include <chrono>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/program_run.h"
+#include "tests/support/emulator_side.h"
+
+namespace {
+
+const std::string OK = click(280, 47);
+const std::string QUIT = click(280, 64);
+constexpr int LIMIT_MS = 10'000;
+
+class HostilePeerTest : public ProgramTest {
+  protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        copy_background();
+        write_blank_album();
+    }
+};
+
+struct TimedRun {
+    int status = -1;
+    int run_ms = -1;     // from the start to the exit
+    int goodbye_ms = -1; // from "Thanks for using PIXOR" to the exit
+    std::string errors;
+};
+
+// Runs pixor headless with the steps and options, and times it.
+TimedRun run_timed(const std::string &steps, const std::string &options) {
+    write_file("script.txt", bytes_of(steps));
+    const std::string driver =
+        "start=$(date +%s%N)\n" + std::string(PIXOR_BINARY) + " --headless --script script.txt " +
+        options +
+        " >console.txt 2>errors.txt </dev/null &\n"
+        "pixor=$!\n"
+        "while ! grep -q Thanks console.txt 2>/dev/null && kill -0 $pixor 2>/dev/null; do\n"
+        "    sleep 0.01\n"
+        "done\n"
+        "said=$(date +%s%N)\n"
+        "wait $pixor\n"
+        "status=$?\n"
+        "end=$(date +%s%N)\n"
+        "echo $status $(( (end - start) / 1000000 )) $(( (end - said) / 1000000 ))\n";
+    write_file("drive.sh", bytes_of(driver));
+    std::string output;
+    run_command("timeout 120 bash drive.sh", &output);
+    TimedRun run;
+    std::istringstream(output) >> run.status >> run.run_ms >> run.goodbye_ms;
+    run.errors = text_of(read_file("errors.txt"));
+    EXPECT_EQ(text_of(read_file("console.txt")), "Thanks for using PIXOR V1.3\n") << run.errors;
+    return run;
+}
+
+// An emulator that floods sync1 and never reads what comes back: at the end
+// PIXOR cuts it off instead of waiting for it to take the goodbye.
+void flood_without_reading(EmulatorSide *emulator, const std::atomic<bool> *done) {
+    if (!emulator->accept_one(LIMIT_MS) || !emulator->handshake(LIMIT_MS)) return;
+    std::string packets;
+    for (uint32_t i = 0; i < 8192; ++i) {
+        uint32_t time = i * 2048; // a Game Boy's byte apart
+        packets += {char(LINK_SYNC1), char(i), char(0x81), 0};
+        for (int shift = 0; shift < 32; shift += 8) packets += char(time >> shift);
+    }
+    size_t at = 0;
+    while (!done->load()) {
+        ssize_t sent = send(emulator->fd(), packets.data() + at, packets.size() - at,
+                            MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent > 0) {
+            at = (at + size_t(sent)) % packets.size();
+            continue;
+        }
+        if (sent < 0 && errno != EAGAIN && errno != EINTR) return;
+        pollfd ready{emulator->fd(), POLLOUT, 0};
+        poll(&ready, 1, 10);
+    }
+}
+
+// A peer that never reads, or never exits: PIXOR still ends within a second
+// (here, 2.5 s) of its goodbye, and says nothing more of it.
+TEST_F(HostilePeerTest, APeerThatDoesNotLetGoIsLetGoWithinASecond) {
+    write_file("stubborn.py", bytes_of("import signal, sys, time\n"
+                                       "signal.signal(signal.SIGTERM, signal.SIG_IGN)\n"
+                                       "sys.stdout.write('q')\n"
+                                       "sys.stdout.flush()\n"
+                                       "time.sleep(60)\n"));
+    const std::string steps = OK + "wait 1000\nkey tap space\n" + QUIT;
+    {
+        SCOPED_TRACE("an emulator that floods and never reads");
+        EmulatorSide emulator;
+        ASSERT_TRUE(emulator.listen_any());
+        std::atomic<bool> done{false};
+        std::thread side(flood_without_reading, &emulator, &done);
+        TimedRun run = run_timed(steps, "--link bgb:127.0.0.1:" + std::to_string(emulator.port()));
+        done = true;
+        side.join();
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_LT(run.goodbye_ms, 2500) << run.errors;
+    }
+    {
+        SCOPED_TRACE("a finished exec peer that ignores SIGTERM");
+        TimedRun run = run_timed(steps, "--link 'exec:" + system_python() + " stubborn.py'");
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_LT(run.goodbye_ms, 2500) << run.errors;
+    }
+}
+
+} // namespace
