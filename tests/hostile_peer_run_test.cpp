@@ -114,4 +114,46 @@ TEST_F(HostilePeerTest, APeerThatDoesNotLetGoIsLetGoWithinASecond) {
     }
 }
 
+// An emulator whose stamps stand still, run back, creep or jump far ahead: a
+// script of 2 s of machine time takes a few seconds, not as long as the
+// emulator keeps sending, and a jump is no pause to wait for.
+TEST_F(HostilePeerTest, StampsThatDoNotAdvanceNeverStopTheMachine) {
+    struct Case {
+        const char *name;
+        int gap_ms;      // between one answer and the next sync1
+        int64_t step;    // how the stamp moves from one sync1 to the next
+        int least_bytes; // answered during the run
+    } cases[] = {
+        {"stamps that stand still", 900, 0, 1},
+        {"stamps that run back", 900, -2048, 1},
+        {"stamps that creep", 900, 1, 1},
+        {"stamps that jump far ahead", 0, 10 * (1 << 21), 50},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EmulatorSide emulator;
+        ASSERT_TRUE(emulator.listen_any());
+        std::atomic<int> answered{0};
+        std::thread side([&] {
+            if (!emulator.accept_one(LIMIT_MS) || !emulator.handshake(LIMIT_MS)) return;
+            uint32_t time = 1u << 30;
+            auto start = std::chrono::steady_clock::now();
+            // Until PIXOR leaves, or 40 s: as long as a run would take on
+            // a machine that waits for these stamps.
+            while (std::chrono::steady_clock::now() - start < std::chrono::seconds(40)) {
+                if (emulator.transfer(uint8_t(answered.load()), time, LIMIT_MS) < 0) return;
+                ++answered;
+                time = uint32_t(int64_t(time) + c.step) & 0x7FFFFFFF;
+                usleep(useconds_t(c.gap_ms) * 1000);
+            }
+        });
+        TimedRun run = run_timed(OK + "wait 2000\nkey tap space\n" + QUIT,
+                                 "--link bgb:127.0.0.1:" + std::to_string(emulator.port()));
+        side.join();
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_LT(run.run_ms, 12'000) << run.errors;
+        EXPECT_GE(answered.load(), c.least_bytes);
+    }
+}
+
 } // namespace

@@ -37,7 +37,9 @@
 // sends again or IN_STEP_LIMIT of host time has passed (then it has stopped:
 // time runs on). A sync1 whose stamp is later than that by more than the
 // slack is a pause of the emulated Game Boy: its pulses wait until machine
-// time has passed as much.
+// time has passed as much. A stamp that does not advance, runs back or jumps
+// further than any pause keeps no time: it is not waited for, and its answer
+// holds nothing. The machine bounds the time held in total (pc/machine_time.h).
 #include "machine/host/messages.h"
 #include "machine/peers/peer_drivers.h"
 
@@ -91,7 +93,7 @@ constexpr uint64_t BUSY_SPELL = 100'000'000;
 constexpr uint64_t HEARTBEAT = 20'000'000;
 // How far machine time may run ahead of the emulator's stamps, how long
 // the host may hold the emulator up before it counts as stopped, and the
-// longest pause a stamp can ask for.
+// longest pause a stamp can ask for (one further is a clock that jumped).
 constexpr uint64_t IN_STEP_SLACK = 20'000'000;
 constexpr uint64_t IN_STEP_LIMIT = NS_PER_SECOND;
 constexpr uint64_t PAUSE_LIMIT = NS_PER_SECOND;
@@ -132,11 +134,12 @@ uint32_t link_time() {
 }
 
 // How much later than `since` the emulator stamped `stamp`, in machine
-// time; 0 for a stamp that is earlier (within half the stamps' range).
+// time; 0 for a stamp that is earlier (within half the stamps' range) or
+// later than any pause.
 uint64_t stamped_later(uint32_t stamp, uint32_t since) {
     uint32_t ticks = (stamp - since) & TIME_MASK;
-    if (ticks > TIME_MASK / 2) return 0;
-    return std::min<uint64_t>(uint64_t(ticks) * NS_PER_SECOND >> 21, PAUSE_LIMIT);
+    uint64_t later = uint64_t(ticks) * NS_PER_SECOND >> 21;
+    return later <= PAUSE_LIMIT ? later : 0;
 }
 
 std::string version_text(const Packet &packet) {
@@ -262,6 +265,8 @@ class BgbLink : public LinkPeer {
     // Machine time in step with the emulator's stamps: the last answer's
     // sync1 stamp, and the machine and host times of that answer.
     bool in_step = false;
+    bool stamp_known = false;
+    bool transfer_keeps_time = false;
     uint32_t answered_stamp = 0;
     uint64_t answered_at = 0;
     uint64_t answered_host = 0;
@@ -301,6 +306,7 @@ class BgbLink : public LinkPeer {
         handshaken = handshake_done;
         connected_at = machine_time();
         peer_closed = false;
+        stamp_known = false;
         status_seen = false;
         transferring = false;
         connected = true;
@@ -370,8 +376,10 @@ class BgbLink : public LinkPeer {
         transferring = false;
         next_poll = 0; // the next packet may be waiting already
         send_packet(Packet{SYNC2, transfer_read, SYNC2_FLAGS, 0, transfer_time});
-        in_step = true;
         answered_stamp = transfer_time;
+        stamp_known = true;
+        if (!transfer_keeps_time) return leave_step();
+        in_step = true;
         answered_at = now;
         answered_host = host_clock_ns();
         machine_time_limit(now + IN_STEP_SLACK);
@@ -380,7 +388,7 @@ class BgbLink : public LinkPeer {
     // The emulator stamped `stamp`: machine time may run up to the slack
     // past it. Returns the machine time it stands for.
     uint64_t stamped(uint32_t stamp, uint64_t now) {
-        if (!in_step) return now;
+        if (!in_step || stamped_later(stamp, answered_stamp) == 0) return now;
         uint64_t at = answered_at + stamped_later(stamp, answered_stamp);
         answered_host = host_clock_ns();
         machine_time_limit(std::max(at, now) + IN_STEP_SLACK);
@@ -454,6 +462,7 @@ class BgbLink : public LinkPeer {
         }
         switch (packet.command) {
         case SYNC1: {
+            transfer_keeps_time = !stamp_known || stamped_later(packet.time, answered_stamp) > 0;
             uint64_t at = stamped(packet.time, now);
             transferring = true;
             transfer_byte = packet.b2;
