@@ -156,4 +156,49 @@ TEST_F(HostilePeerTest, StampsThatDoNotAdvanceNeverStopTheMachine) {
     }
 }
 
+// Connections to a listening PIXOR that never say a word, ahead of an
+// emulator that does: each gives way to the next one waiting, so that the
+// emulator is heard within seconds, not ten seconds a silent connection.
+TEST_F(HostilePeerTest, SilentConnectionsGiveWayToAnEmulator) {
+    write_file("script.txt", bytes_of(OK + "wait 60000\n"));
+    std::thread pixor([] {
+        run_command(
+            std::string(PIXOR_BINARY) + " --headless --script script.txt " +
+            "--link bgb:listen:0 >console.txt 2>errors.txt </dev/null & echo $! >pixor.pid; "
+            "wait");
+    });
+    // However the test ends, PIXOR ends by SIGTERM.
+    struct Ending {
+        std::thread *thread;
+        ~Ending() {
+            for (int waited = 0; !file_exists("pixor.pid") && waited < LIMIT_MS; waited += 10)
+                usleep(10'000);
+            run_command("kill -TERM $(cat pixor.pid) 2>/dev/null");
+            thread->join();
+        }
+    } ending{&pixor};
+    const std::string mark = "waiting on 127.0.0.1:";
+    uint16_t port = 0;
+    for (int waited = 0; port == 0 && waited < LIMIT_MS; waited += 10) {
+        std::string errors = text_of(read_file("errors.txt"));
+        size_t at = errors.find(mark);
+        if (at != std::string::npos && errors.find('\n', at) != std::string::npos)
+            port = uint16_t(std::stoi(errors.substr(at + mark.size())));
+        usleep(10'000);
+    }
+    ASSERT_NE(port, 0);
+    EmulatorSide silent[3];
+    for (EmulatorSide &connection : silent) ASSERT_TRUE(connection.connect_to(port, LIMIT_MS));
+    EmulatorSide emulator;
+    ASSERT_TRUE(emulator.connect_to(port, LIMIT_MS));
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(emulator.handshake(30'000));
+    EXPECT_GE(emulator.transfer(0x88, 2048, LIMIT_MS), 0);
+    double heard_s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(heard_s, 8.0) << "three silent connections held the emulator back";
+    emulator.send({LINK_WANT_DISCONNECT});
+    emulator.hang_up();
+}
+
 } // namespace

@@ -63,6 +63,10 @@ namespace {
 constexpr const char *DEFAULT_HOST = "127.0.0.1";
 constexpr uint16_t DEFAULT_PORT = 8765;
 constexpr uint64_t HANDSHAKE_LIMIT = 10 * NS_PER_SECOND;
+// A connection that has not shaken hands in this long gives way to the next
+// one waiting: an emulator speaks at once, and a silent one must not keep
+// it out.
+constexpr uint64_t HANDSHAKE_GRACE = 500'000'000;
 
 constexpr uint8_t VERSION = 1;
 constexpr uint8_t JOYPAD = 101; // ignored, as every command not below
@@ -171,12 +175,17 @@ class BgbLink : public LinkPeer {
         // While time waits for the emulator, only the socket can move it on.
         if (in_step || now >= next_poll) return now;
         if (next_poll != NEVER) return next_poll;
-        // Quiet: the socket is looked at whenever the device thread wakes.
+        // Quiet: the socket is looked at whenever the device thread wakes,
+        // and the listener too while a silent connection may give way.
         int fd = socket_fd_unlocked();
-        pollfd ready{fd >= 0 ? fd : listener, POLLIN, 0};
-        if (ready.fd >= 0 && poll(&ready, 1, 0) > 0) return now;
+        pollfd ready[2] = {{fd >= 0 ? fd : listener, POLLIN, 0}, {-1, POLLIN, 0}};
+        if (may_give_way(now)) ready[1].fd = listener;
+        if (ready[0].fd >= 0 && poll(ready, 2, 0) > 0) return now;
         uint64_t next = NEVER;
-        if (fd >= 0 && !handshaken) next = connected_at + HANDSHAKE_LIMIT;
+        if (fd >= 0 && !handshaken)
+            next = connected_at + (listener >= 0 && now < connected_at + HANDSHAKE_GRACE
+                                       ? HANDSHAKE_GRACE
+                                       : HANDSHAKE_LIMIT);
         if (fd >= 0 && active) next = std::min(next, last_sent_own + HEARTBEAT);
         return next;
     }
@@ -189,6 +198,8 @@ class BgbLink : public LinkPeer {
         }
         if (in_step && host_clock_ns() - answered_host > IN_STEP_LIMIT) leave_step();
         bool busy = false;
+        if (may_give_way(now) && connection_waits())
+            end_connection("a connection said nothing for half a second while another waited");
         if (socket_fd_unlocked() < 0 && listener >= 0) accept_connection();
         if (socket_fd_unlocked() >= 0) busy = serve(now);
         if (busy) last_traffic = now;
@@ -289,6 +300,16 @@ class BgbLink : public LinkPeer {
 
     // Only the device thread changes the socket, so it may read it unlocked.
     int socket_fd_unlocked() const { return socket_fd; }
+
+    bool may_give_way(uint64_t now) const {
+        return socket_fd_unlocked() >= 0 && !handshaken && listener >= 0 &&
+               now - std::min(now, connected_at) >= HANDSHAKE_GRACE;
+    }
+
+    bool connection_waits() const {
+        pollfd ready{listener, POLLIN, 0};
+        return poll(&ready, 1, 0) > 0;
+    }
 
     void begin_connection(int fd, bool handshake_done) {
         {
