@@ -46,10 +46,7 @@ TimedRun run_timed(const std::string &steps, const std::string &options) {
         "while ! grep -q Thanks console.txt 2>/dev/null && kill -0 $pixor 2>/dev/null; do\n"
         "    sleep 0.01\n"
         "done\n"
-        "said=$(date +%s%N)\n"
-        "wait $pixor\n"
-        "status=$?\n"
-        "end=$(date +%s%N)\n"
+        "said=$(date +%s%N); wait $pixor; status=$?; end=$(date +%s%N)\n"
         "echo $status $(( (end - start) / 1000000 )) $(( (end - said) / 1000000 ))\n";
     write_file("drive.sh", bytes_of(driver));
     std::string output;

@@ -2,8 +2,6 @@
 // sets the pace while the run goes on, but an ending signal still ends the
 // run within a second, and a reader that leaves is a write error, never
 // the end of the process.
-#include <cstring>
-
 #include "tests/program_run.h"
 
 namespace {
@@ -18,13 +16,7 @@ using StalledReaderTest = ProgramTest;
 TEST_F(StalledReaderTest, AReaderThatTakesNothingOrLeavesNeverHoldsTheEnd) {
     copy_background();
     // Slot 0 holds a screen, whose print writes half a megabyte of port log.
-    std::vector<uint8_t> album(602, 0);
-    album[0] = 40;
-    album[2] = uint8_t(5760 & 0xFF);
-    album[3] = uint8_t(5760 >> 8);
-    std::memcpy(&album[4], "GBPIC000.DAT", 13);
-    write_file("ALBUM.DAT", album);
-    write_file("GBPIC000.DAT", numbered_picture(18));
+    store_slot_0(5760);
     const std::string print = click(92, 176) + click(84, 176) + PRINT + QUIT;
     struct Case {
         const char *name;
@@ -46,18 +38,14 @@ TEST_F(StalledReaderTest, AReaderThatTakesNothingOrLeavesNeverHoldsTheEnd) {
         SCOPED_TRACE(c.name);
         run_command(std::string("rm -f console.txt errors.txt ") + c.fifo);
         write_file("script.txt", bytes_of(c.steps));
-        const std::string script =
-            std::string("mkfifo ") + c.fifo + "\n" + "sleep " + std::to_string(c.reader_s) + " 3<" +
-            c.fifo + " &\n" + "reader=$!\n" + PIXOR_BINARY + " --headless --script script.txt " +
-            c.options +
-            " >console.txt 2>errors.txt </dev/null &\n"
-            "pixor=$!\n" +
-            (c.signalled ? "sleep 1.5\nkill -TERM $pixor\n" : "") +
-            "for i in $(seq 50); do kill -0 $pixor 2>/dev/null || break; sleep 0.1; done\n"
-            "if kill -0 $pixor 2>/dev/null; then echo hung; kill -9 $pixor; fi\n"
-            "wait $pixor\n"
-            "echo status $?\n"
-            "kill $reader 2>/dev/null\n";
+        const std::string script = std::string("mkfifo ") + c.fifo + "\n" + "sleep " +
+                                   std::to_string(c.reader_s) + " 3<" + c.fifo + " &\n" +
+                                   "reader=$!\n" + PIXOR_BINARY +
+                                   " --headless --script script.txt " + c.options +
+                                   " >console.txt 2>errors.txt </dev/null &\n"
+                                   "pixor=$!\n" +
+                                   (c.signalled ? "sleep 1.5\nkill -TERM $pixor\n" : "") +
+                                   await_pixor(5) + "kill $reader 2>/dev/null\n";
         write_file("drive.sh", bytes_of(script));
         std::string output;
         run_command("timeout 60 bash drive.sh 2>&1", &output);
