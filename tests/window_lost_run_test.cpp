@@ -1,7 +1,8 @@
 // The window taken away during a reception, under Xvfb: destroyed by
 // another X client, its connection killed by the server, the server gone.
 // PIXOR ends as SIGTERM ends it: one line saying why, the files put in
-// place, status 1, never a crash.
+// place, status 1, never a crash. A server that stops answering does not
+// hold up the end of a run either.
 #include "tests/program_run.h"
 
 namespace {
@@ -16,12 +17,15 @@ TEST_F(WindowLostTest, ALostWindowEndsTheRunAsASignalDoes) {
         const char *name;
         std::string take_away; // shell commands, with $window and $server
         std::string said;      // the one line on stderr
+        int status = 1;
     } cases[] = {
         {"the window destroyed by another client", std::string(PIXOR_DESTROY_WINDOW) + " $window",
          "pixor: the window was destroyed"},
         {"the client killed by the server", "xdotool windowkill $window",
          "pixor: the display was lost"},
         {"the server gone", "kill $server", "pixor: the display was lost"},
+        {"the server stopped, then SIGTERM", "kill -STOP $server; sleep 0.5; kill -TERM $pixor", "",
+         143},
     };
     // The host's X11 libraries keep memory past the exit: no leak check.
     const std::string pixor = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
@@ -31,13 +35,11 @@ TEST_F(WindowLostTest, ALostWindowEndsTheRunAsASignalDoes) {
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(c.name + std::string(", round ") + std::to_string(round));
             run_command("rm -f port.log console.txt errors.txt");
-            // A server of this run's own, which it may end.
+            // The server of this run's own xvfb-run, which it may end: its
+            // lock file holds its process id.
             const std::string script =
                 "ulimit -c 0\n"
-                "Xvfb -displayfd 3 -screen 0 1280x1024x24 3>display.txt 2>/dev/null &\n"
-                "server=$!\n"
-                "for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done\n"
-                "export DISPLAY=:$(cat display.txt)\n" +
+                "read server </tmp/.X${DISPLAY#:}-lock\n" +
                 pixor +
                 " --link gameboy:prints=20 --port-log port.log >console.txt 2>errors.txt "
                 "</dev/null &\n"
@@ -46,23 +48,18 @@ TEST_F(WindowLostTest, ALostWindowEndsTheRunAsASignalDoes) {
                 "sleep 0.5\n"
                 "xdotool mousemove --window $window 841 170; sleep 0.2\n"
                 "xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 1\n" +
-                c.take_away +
-                "\n"
-                "for i in $(seq 100); do kill -0 $pixor 2>/dev/null || break; sleep 0.1; done\n"
-                "if kill -0 $pixor 2>/dev/null; then echo hung; kill -9 $pixor; fi\n"
-                "wait $pixor\n"
-                "echo status $?\n"
-                "kill $server 2>/dev/null; wait $server\n";
+                c.take_away + "\n" + await_pixor(10) + "kill -CONT $server\n";
             write_file("drive.sh", bytes_of(script));
-            std::string output;
-            run_command("timeout 120 env SDL_RENDER_DRIVER=software bash drive.sh 2>&1", &output);
+            std::string output = run_under_xvfb("drive.sh");
             // All it said, but for the link's note on its priority.
             std::string errors;
             run_command("grep -v 'no real-time priority' errors.txt", &errors);
-            EXPECT_NE(output.find("status 1\n"), std::string::npos) << output << errors;
+            EXPECT_NE(output.find("status " + std::to_string(c.status) + "\n"), std::string::npos)
+                << output << errors;
             EXPECT_EQ(text_of(read_file("console.txt")), "Thanks for using PIXOR V1.3\n") << errors;
             EXPECT_EQ(errors.rfind(c.said, 0), 0u) << errors;
-            EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), c.said.empty() ? 0 : 1)
+                << errors;
             EXPECT_EQ(run_command("grep -q '^0 ' port.log"), 0)
                 << "the port log was not put in place";
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -22,12 +23,16 @@ namespace {
 constexpr Uint32 FRAME_MS = 16;
 // How long a message stays in the title.
 constexpr Uint32 MESSAGE_TITLE_MS = 5000;
+// How long the window's thread may take to close the window: one held up
+// by a display that stopped answering is left behind.
+constexpr auto CLOSE_LIMIT = std::chrono::seconds(2);
 
 std::thread window_thread;
 std::atomic<bool> window_stop{false};
 std::mutex open_mutex;
 std::condition_variable open_done;
 enum class OpenState { Pending, Open, Failed } open_state;
+bool window_done = false; // the window's thread has finished, under open_mutex
 std::string open_error;
 WindowOptions window_options;
 WindowSinks window_sinks;
@@ -414,6 +419,12 @@ void run_window() {
     // A window taken away is left as it is: its requests would fail again,
     // and SDL_Quit puts back Xlib's handler, which ends the process on them.
     if (window_taken.load()) abandoned_window = window.release();
+    window.reset();
+    {
+        std::lock_guard<std::mutex> lock(open_mutex);
+        window_done = true;
+    }
+    open_done.notify_all();
 }
 
 } // namespace
@@ -424,6 +435,7 @@ bool window_open(const WindowOptions &options, const WindowSinks &sinks, std::st
     window_stop = false;
     window_taken = false;
     open_state = OpenState::Pending;
+    window_done = false;
     window_thread = std::thread(run_window);
     std::unique_lock<std::mutex> lock(open_mutex);
     open_done.wait(lock, [] { return open_state != OpenState::Pending; });
@@ -448,7 +460,13 @@ void window_close() {
         window_thread.detach();
         return;
     }
-    window_thread.join();
+    std::unique_lock<std::mutex> lock(open_mutex);
+    bool done = open_done.wait_for(lock, CLOSE_LIMIT, [] { return window_done; });
+    lock.unlock();
+    if (done)
+        window_thread.join();
+    else
+        window_thread.detach();
 }
 
 void window_show_message(const std::string &line) {
