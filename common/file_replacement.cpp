@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,17 +24,42 @@ static void set_failure_text(FileReplacement *file, const char *what, const char
                   reason);
 }
 
+// How long a FIFO or a device that takes nothing is waited for once the run
+// closes; until then its reader sets the pace.
+static const int CLOSING_READER_MS = 500;
+static bool (*run_closing)() = nullptr;
+
+void file_replace_closing_from(bool (*closing)()) {
+    run_closing = closing;
+}
+
 static void set_failure(FileReplacement *file, const char *what, int error) {
-    set_failure_text(file, what, std::strerror(error));
+    // EAGAIN is the one wait_for_reader gave up on.
+    set_failure_text(file, what,
+                     error == EAGAIN ? "its reader takes nothing: the rest is dropped"
+                                     : std::strerror(error));
+}
+
+// A FIFO or device that is full: true once it takes more (or fails), false
+// when it has taken nothing for CLOSING_READER_MS of a closing run.
+static bool wait_for_reader(int descriptor) {
+    for (int closing_ms = 0; closing_ms < CLOSING_READER_MS;) {
+        pollfd ready{descriptor, POLLOUT, 0};
+        if (poll(&ready, 1, 10) != 0) return true;
+        if (run_closing != nullptr && run_closing()) closing_ms += 10;
+    }
+    return false;
 }
 
 // The stream writes through here, so that a failed write keeps its reason.
 static ssize_t write_descriptor(void *cookie, const char *data, size_t size) {
     FileReplacement *file = static_cast<FileReplacement *>(cookie);
+    if (file->error != 0) return -1; // the rest is dropped
     size_t done = 0;
     while (done < size) {
         ssize_t wrote = write(file->descriptor, data + done, size - done);
         if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0 && errno == EAGAIN && wait_for_reader(file->descriptor)) continue;
         if (wrote <= 0) {
             if (file->error == 0) file->error = wrote < 0 ? errno : EIO;
             return -1;
@@ -57,15 +83,16 @@ static bool open_stream(FileReplacement *file, const char *mode) {
 }
 
 // A FIFO or a device, opened as it is; a FIFO nobody reads is an error, not
-// a wait.
+// a wait. It is written without blocking (wait_for_reader), and a reader
+// that leaves is a write error, not the end of the process.
 static bool begin_in_place(FileReplacement *file, const char *mode) {
     file->in_place = true;
+    std::signal(SIGPIPE, SIG_IGN);
     file->descriptor = open(file->name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (file->descriptor < 0) {
         set_failure(file, "write", errno);
         return false;
     }
-    fcntl(file->descriptor, F_SETFL, fcntl(file->descriptor, F_GETFL) & ~O_NONBLOCK);
     if (open_stream(file, mode)) return true;
     set_failure(file, "write", errno);
     close(file->descriptor);

@@ -5,8 +5,12 @@
 //
 // Only a regular file is replaced, and it keeps its mode; one the user made
 // read-only is not replaced at all, as DOS would refuse to write it. A FIFO
-// or a character device (a terminal, /dev/stdout) is written into as it is.
-// Any other kind of file is refused. The name "-" is standard output.
+// or a character device (a terminal, /dev/stdout) is written into as it is:
+// its reader sets the pace, but once the run closes (as the hook below says)
+// one that takes nothing for half a second has the rest dropped, and a
+// reader that leaves is a write error (SIGPIPE is ignored from the first
+// such file on). Any other kind of file is refused. The name "-" is
+// standard output.
 //
 // Nothing is printed here: a failure leaves its line in `failure`, for the
 // caller to tell the user with its own program's name.
@@ -24,6 +28,10 @@ struct FileReplacement {
     // "cannot write NAME: reason" (or "cannot create ..."), once a step failed.
     char failure[1200];
 };
+
+// Where the writes of a FIFO or a device learn that the program's run is
+// closing; without it their reader sets the pace to the end.
+void file_replace_closing_from(bool (*closing)());
 
 // Opens the temporary file with fopen's mode ("w+b", "w"), beside the file
 // named (a path may lead to another directory). False, with the failure,

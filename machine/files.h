@@ -1,4 +1,5 @@
-// Replacing a file whole, as common/file_replacement.h does it; here a
+// Replacing a file whole, as common/file_replacement.h does it (a FIFO or a
+// device that takes nothing holds the run's end only half a second); here a
 // failure is also told on the console's error stream and counted as the
 // run's failure. And the lock by which programs take turns at writing.
 #pragma once

@@ -342,7 +342,8 @@ TEST_F(BgbLinkTest, OnePixorPrintsIntoAnother) {
         EXPECT_EQ(run_in(sender, steps, "--link bgb:127.0.0.1:" + std::to_string(port)), 0)
             << text_of(read_file("sender/errors.txt"));
         EXPECT_EQ(receiver.finish(), 0) << receiver.errors();
-        EXPECT_EQ(read_file(receiver.directory + "/GBPIC000.DAT"), c.printed);
+        EXPECT_EQ(read_file(receiver.directory + "/GBPIC000.DAT"), c.printed)
+            << receiver.errors() << text_of(read_file("sender/errors.txt"));
     }
 }
 

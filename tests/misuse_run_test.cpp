@@ -14,17 +14,6 @@ const std::string QUIT = click(280, 64);
 const std::string SAVE = click(280, 81);
 const std::string EXPORT = click(280, 98);
 
-// The album with slot 0 holding a picture of `bytes` bytes in GBPIC000.DAT.
-void store_slot_0(size_t bytes) {
-    std::vector<uint8_t> album(602, 0);
-    album[0] = 40;
-    album[2] = uint8_t(bytes);
-    album[3] = uint8_t(bytes >> 8);
-    std::memcpy(&album[4], "GBPIC000.DAT", 13);
-    write_file("ALBUM.DAT", album);
-    write_file("GBPIC000.DAT", numbered_picture(int(bytes / 320)));
-}
-
 // What a run left behind: the shell's answer to a check, and no
 // temporary file of a replacement.
 std::string check(const std::string &command) {

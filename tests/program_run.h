@@ -4,6 +4,7 @@
 // button look, the sprites' pixels, the tiles of a picture.
 #pragma once
 
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -40,6 +41,16 @@ inline void copy_background() {
 // An album file with no entries: the run starts without the album message.
 inline void write_blank_album() {
     write_file("ALBUM.DAT", std::vector<uint8_t>(602, 0));
+}
+
+// Shell lines: wait up to `seconds` for the $pixor started in the
+// background to end, then say "status N" (or "hung", and kill it).
+inline std::string await_pixor(int seconds) {
+    return "for i in $(seq " + std::to_string(seconds * 10) +
+           "); do kill -0 $pixor 2>/dev/null || break; sleep 0.1; done\n"
+           "if kill -0 $pixor 2>/dev/null; then echo hung; kill -9 $pixor; fi\n"
+           "wait $pixor\n"
+           "echo status $?\n";
 }
 
 // Runs `pixor --headless --script script.txt OPTIONS` with the steps given.
@@ -274,4 +285,17 @@ inline std::vector<uint8_t> numbered_picture(int tile_rows) {
             if (colour & 2) tiles[offset + 1] |= bit;
         }
     return tiles;
+}
+
+// The album with slot 0 holding a picture of `bytes` bytes in GBPIC000.DAT;
+// returns the album file's bytes.
+inline std::vector<uint8_t> store_slot_0(size_t bytes) {
+    std::vector<uint8_t> album(602, 0);
+    album[0] = 40;
+    album[2] = uint8_t(bytes);
+    album[3] = uint8_t(bytes >> 8);
+    std::memcpy(&album[4], "GBPIC000.DAT", 13);
+    write_file("ALBUM.DAT", album);
+    write_file("GBPIC000.DAT", numbered_picture(int(bytes / 320)));
+    return album;
 }

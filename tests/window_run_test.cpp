@@ -23,19 +23,6 @@ constexpr bool UNPACED_WRITES_ARE_FAST = false;
 constexpr bool UNPACED_WRITES_ARE_FAST = true;
 #endif
 
-// The drive scripts' click: `press X Y` in window pixels.
-// The album with slot 0 holding `rows` tile rows, all of them, in its file.
-std::vector<uint8_t> store_slot_0(int rows) {
-    std::vector<uint8_t> album(602, 0);
-    album[0] = 40;
-    album[2] = uint8_t(rows * 320 & 0xFF);
-    album[3] = uint8_t(rows * 320 >> 8);
-    std::memcpy(&album[4], "GBPIC000.DAT", 13);
-    write_file("ALBUM.DAT", album);
-    write_file("GBPIC000.DAT", numbered_picture(rows));
-    return album;
-}
-
 TEST_F(WindowRunTest, ReceivesAndSavesWithTheMouseAndTheSpaceBar) {
     if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
     copy_background();
@@ -118,7 +105,7 @@ TEST(WindowDisplayTest, NoVisibleWindowIsSaid) {
 TEST_F(WindowRunTest, TitleNotesSaveAndExport) {
     if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
     copy_background();
-    store_slot_0(18);
+    store_slot_0(18 * 320);
     // title TEXT: the title once it is TEXT, or after 10 s whatever it is.
     const std::string script =
         WINDOW_PRESS +
@@ -156,7 +143,7 @@ TEST_F(WindowRunTest, SilentPeerFailedSaveClosedPrintAndFatalSignal) {
     if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
     copy_background();
     // Slot 0: a picture of 100 tile rows, whose print takes 15 s at speed 30.
-    std::vector<uint8_t> album = store_slot_0(100);
+    const std::vector<uint8_t> album = store_slot_0(100 * 320);
     ASSERT_EQ(run_command("chmod 444 ALBUM.DAT && mkdir keys && cp PIXOR.pcx keys/"), 0);
     const std::string pixor = WINDOW_PIXOR_ENVIRONMENT + std::string(PIXOR_BINARY);
     const std::string tty_probe =

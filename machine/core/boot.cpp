@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "common/file_replacement.h"
 #include "machine/core/scheduler.h"
 #include "machine/core/signals.h"
 #include "machine/host/messages.h"
@@ -26,6 +27,7 @@
 #include "machine/peers/capture_peer.h"
 #include "machine/peers/exec_peer.h"
 #include "machine/peers/printer.h"
+#include "machine/power.h"
 
 namespace {
 
@@ -92,6 +94,8 @@ bool machine_boot(MachineConfig new_config, std::string *error) {
         config.press_space_when_quiet = false;
     if (config.window) config.realtime = true;
     power_on(signal_closes);
+    // A FIFO or device that takes nothing holds a closing run only a moment.
+    file_replace_closing_from(close_requested);
     dos_boot(config.environment, exit_through_finish);
     exec_peer_silence_limit(config.peer_silence_limit_ms);
     capture_peer_silence_limit(config.peer_silence_limit_ms);
@@ -135,6 +139,9 @@ void machine_shutdown() {
     window_opened = false;
     if (config.peer) config.peer->settle([] { return signal_caught() != 0; });
     if (config.peer) config.peer->stop();
+    // The run is over: a reader of the port log that takes nothing is
+    // waited for only a moment (common/file_replacement.h).
+    machine_request_close();
     port_log_close();
     signals_remove();
     booted = false;

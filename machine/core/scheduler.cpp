@@ -49,6 +49,10 @@ struct SchedulerState {
     std::atomic<uint64_t> frozen_time{0};
     // Where a peer stops machine time (machine_time_limit), or NEVER.
     std::atomic<uint64_t> time_limit{NEVER};
+    // What is left of the hold's budget, and when it was last refilled
+    // (host time). Owned, as the limit, by the thread that runs events.
+    uint64_t hold_budget = 0;
+    uint64_t hold_refilled_at = 0;
     std::atomic<uint64_t> freezes{0};
     // Machine time of the last event taken ahead of the host's clock.
     std::atomic<uint64_t> ahead_time{0};
@@ -108,6 +112,13 @@ constexpr uint64_t LONGEST_HALT = 10'000'000;
 // recently, and looks again at least this often.
 constexpr uint64_t HALTED_LATELY = 2'000'000;
 constexpr uint64_t DEVICE_LOOKS_AGAIN = 10'000'000;
+// A peer's hold on machine time is bounded in total: it spends a budget of
+// HOLD_BUDGET that refills at a HOLD_REFILL-th of host time, so that over
+// any second machine time stands still for at most 0.75 s, and in the long
+// run for at most a quarter of the time: a peer can slow the machine down,
+// never stop it.
+constexpr uint64_t HOLD_BUDGET = 500'000'000;
+constexpr uint64_t HOLD_REFILL = 4;
 
 // Rung by a peer's host thread (machine_peer_ready); the device thread
 // sleeps on it between events.
@@ -156,6 +167,34 @@ void wait_for_program() {
     uint64_t waited = host_now() - start;
     state.frozen_time.fetch_add(waited, std::memory_order_relaxed);
     if (waited >= FREEZE_COUNTED) state.freezes.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t hold_budget_at(uint64_t host) {
+    return std::min(HOLD_BUDGET, state.hold_budget + (host - state.hold_refilled_at) / HOLD_REFILL);
+}
+
+// Takes the time held beyond the limit as time that never passed, and out
+// of the budget; returns machine time.
+uint64_t take_the_hold() {
+    uint64_t host = host_now();
+    uint64_t unlimited = host - state.frozen_time.load();
+    uint64_t now = std::min(unlimited, state.time_limit.load());
+    if (unlimited > now) state.frozen_time.fetch_add(unlimited - now);
+    uint64_t budget = hold_budget_at(host);
+    state.hold_budget = budget - std::min(budget, unlimited - now);
+    state.hold_refilled_at = host;
+    return now;
+}
+
+// Before the events of a turn: a hold that has spent the budget ends.
+void bound_the_hold() {
+    uint64_t limit = state.time_limit.load();
+    if (limit == NEVER) return;
+    uint64_t host = host_now();
+    uint64_t unlimited = host - state.frozen_time.load();
+    if (unlimited <= limit || unlimited - limit < hold_budget_at(host)) return;
+    take_the_hold();
+    state.time_limit.store(NEVER);
 }
 
 uint64_t timer_time(uint64_t) {
@@ -286,6 +325,7 @@ void halt_in_real_time() {
         _mm_pause();
         return;
     }
+    bound_the_hold();
     uint64_t paced = real_now();
     uint64_t now = std::max(paced, state.ahead_time.load(std::memory_order_relaxed));
     uint64_t time;
@@ -331,6 +371,7 @@ void run_device_thread() {
             continue;
         }
         uint32_t bell = peer_bell.load();
+        bound_the_hold();
         uint64_t now = realtime_machine_now();
         uint64_t peer_next;
         bool acted = false;
@@ -363,10 +404,8 @@ bool time_is_real() {
 
 void limit_machine_time(uint64_t limit) {
     if (!state.realtime) return;
-    uint64_t unlimited = host_now() - state.frozen_time.load();
-    uint64_t now = std::min(unlimited, state.time_limit.load());
-    if (unlimited > now) state.frozen_time.fetch_add(unlimited - now);
-    state.time_limit.store(std::max(limit, now));
+    uint64_t now = take_the_hold();
+    state.time_limit.store(state.hold_budget > 0 ? std::max(limit, now) : NEVER);
 }
 
 // A peer's host thread has something: the device thread and a halted
@@ -420,6 +459,8 @@ void scheduler_start(bool realtime_clock, LinkPeer *link_peer, bool script, int 
     state.halt_interrupt_wait = 0;
     state.frozen_time = 0;
     state.time_limit = NEVER;
+    state.hold_budget = HOLD_BUDGET;
+    state.hold_refilled_at = 0;
     state.freezes = 0;
     state.running = true;
     install_time_source({now_in_machine_time, time_is_real, limit_machine_time, peer_ready});

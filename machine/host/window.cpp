@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,9 @@
 #include <mutex>
 #include <thread>
 
+#include "machine/host/messages.h"
 #include "machine/host/window.h"
+#include "machine/host/x11_errors.h"
 
 namespace {
 
@@ -20,12 +23,16 @@ namespace {
 constexpr Uint32 FRAME_MS = 16;
 // How long a message stays in the title.
 constexpr Uint32 MESSAGE_TITLE_MS = 5000;
+// How long the window's thread may take to close the window: one held up
+// by a display that stopped answering is left behind.
+constexpr auto CLOSE_LIMIT = std::chrono::seconds(2);
 
 std::thread window_thread;
 std::atomic<bool> window_stop{false};
 std::mutex open_mutex;
 std::condition_variable open_done;
 enum class OpenState { Pending, Open, Failed } open_state;
+bool window_done = false; // the window's thread has finished, under open_mutex
 std::string open_error;
 WindowOptions window_options;
 WindowSinks window_sinks;
@@ -36,6 +43,18 @@ bool title_line_is_note = false; // a note of what was done, not a message
 std::atomic<bool> title_waiting{false};
 // From a successful open to the close: messages go to the title.
 std::atomic<bool> window_is_open{false};
+// The window taken away by the host: destroyed by another client, or its
+// display gone.
+std::atomic<bool> window_taken{false};
+
+// The run ends as the window's close ends it, with the one line saying why,
+// counted as a failure so that the run ends with status 1.
+void window_taken_away(const char *why) {
+    window_taken = true;
+    window_is_open = false; // a title no one will see
+    failure_line("%s: PIXOR ends", why);
+    window_sinks.close();
+}
 
 // How a frame reaches the window. The window surface, scaled here, is the
 // default: it needs no GL driver, which under a software GL costs the
@@ -156,6 +175,7 @@ bool Window::open(std::string *error) {
         *error = std::string("display '") + (name ? name : "") + "' cannot be reached";
         return false;
     }
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) x11_errors_install(window_taken_away);
     int height = window_options.square_pixels ? 600 : 720;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (window_options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -341,7 +361,7 @@ void Window::run() {
     bool shown_once = false;
     Frame frame;
     Uint32 next_look = SDL_GetTicks();
-    while (!window_stop.load()) {
+    while (!window_stop.load() && !window_taken.load()) {
         Uint32 now = SDL_GetTicks();
         int timeout = next_look > now ? int(next_look - now) : 0;
         SDL_Event event;
@@ -382,6 +402,8 @@ void Window::show_message_title(Uint32 now) {
     }
 }
 
+Window *abandoned_window = nullptr;
+
 void run_window() {
     auto window = std::make_unique<Window>();
     std::string error;
@@ -394,6 +416,15 @@ void run_window() {
     }
     open_done.notify_all();
     if (opened) window->run();
+    // A window taken away is left as it is: its requests would fail again,
+    // and SDL_Quit puts back Xlib's handler, which ends the process on them.
+    if (window_taken.load()) abandoned_window = window.release();
+    window.reset();
+    {
+        std::lock_guard<std::mutex> lock(open_mutex);
+        window_done = true;
+    }
+    open_done.notify_all();
 }
 
 } // namespace
@@ -402,7 +433,9 @@ bool window_open(const WindowOptions &options, const WindowSinks &sinks, std::st
     window_options = options;
     window_sinks = sinks;
     window_stop = false;
+    window_taken = false;
     open_state = OpenState::Pending;
+    window_done = false;
     window_thread = std::thread(run_window);
     std::unique_lock<std::mutex> lock(open_mutex);
     open_done.wait(lock, [] { return open_state != OpenState::Pending; });
@@ -421,13 +454,19 @@ void window_close() {
     if (!window_thread.joinable()) return;
     window_is_open = false;
     window_stop = true;
-    // The window's own thread ends the process when the X server goes
-    // away (Xlib exits); the shutdown at exit then runs on it.
-    if (window_thread.get_id() == std::this_thread::get_id()) {
+    // A display that is gone keeps the window's thread for good; an exit()
+    // on the window's thread runs the shutdown there.
+    if (x11_display_gone() || window_thread.get_id() == std::this_thread::get_id()) {
         window_thread.detach();
         return;
     }
-    window_thread.join();
+    std::unique_lock<std::mutex> lock(open_mutex);
+    bool done = open_done.wait_for(lock, CLOSE_LIMIT, [] { return window_done; });
+    lock.unlock();
+    if (done)
+        window_thread.join();
+    else
+        window_thread.detach();
 }
 
 void window_show_message(const std::string &line) {

@@ -14,7 +14,9 @@ bool machine_realtime();
 // In real time, a peer whose far end keeps its own time may stop machine
 // time at `limit` (NEVER: no limit) while it waits for that end: the time it
 // stands still is not machine time, as a device's wait for the program.
-// Device thread only; a limit already passed stops time where it is.
+// Device thread only; a limit already passed stops time where it is. The
+// time held is bounded in total: over any second, time stands still for at
+// most 0.75 s of it, whatever the limits asked.
 void machine_time_limit(uint64_t limit);
 // A peer's own host thread has something for the machine (a packet came):
 // the machine asks the peer again at once, not at its next look.

@@ -37,7 +37,9 @@
 // sends again or IN_STEP_LIMIT of host time has passed (then it has stopped:
 // time runs on). A sync1 whose stamp is later than that by more than the
 // slack is a pause of the emulated Game Boy: its pulses wait until machine
-// time has passed as much.
+// time has passed as much. A stamp that does not advance, runs back or jumps
+// further than any pause keeps no time: it is not waited for, and its answer
+// holds nothing. The machine bounds the time held in total (pc/machine_time.h).
 #include "machine/host/messages.h"
 #include "machine/peers/peer_drivers.h"
 
@@ -61,6 +63,10 @@ namespace {
 constexpr const char *DEFAULT_HOST = "127.0.0.1";
 constexpr uint16_t DEFAULT_PORT = 8765;
 constexpr uint64_t HANDSHAKE_LIMIT = 10 * NS_PER_SECOND;
+// A connection that has not shaken hands in this long gives way to the next
+// one waiting: an emulator speaks at once, and a silent one must not keep
+// it out.
+constexpr uint64_t HANDSHAKE_GRACE = 500'000'000;
 
 constexpr uint8_t VERSION = 1;
 constexpr uint8_t JOYPAD = 101; // ignored, as every command not below
@@ -91,15 +97,14 @@ constexpr uint64_t BUSY_SPELL = 100'000'000;
 constexpr uint64_t HEARTBEAT = 20'000'000;
 // How far machine time may run ahead of the emulator's stamps, how long
 // the host may hold the emulator up before it counts as stopped, and the
-// longest pause a stamp can ask for.
+// longest pause a stamp can ask for (one further is a clock that jumped).
 constexpr uint64_t IN_STEP_SLACK = 20'000'000;
 constexpr uint64_t IN_STEP_LIMIT = NS_PER_SECOND;
 constexpr uint64_t PAUSE_LIMIT = NS_PER_SECOND;
 constexpr uint64_t PAUSE_STEP = 5'000'000;
-// At shutdown the other side may take this long over each piece of what is
-// left to send and of its answers, up to CLOSING_LIMIT in all.
-constexpr uint64_t CLOSING_QUIET = 2 * NS_PER_SECOND;
-constexpr uint64_t CLOSING_LIMIT = 30 * NS_PER_SECOND;
+// At shutdown the other side may take this long in all to take what is left
+// to send and to close its end: PIXOR ends within a second whatever it does.
+constexpr uint64_t CLOSING_LIMIT = 500'000'000;
 
 struct Packet {
     uint8_t command, b2, b3, b4;
@@ -133,11 +138,12 @@ uint32_t link_time() {
 }
 
 // How much later than `since` the emulator stamped `stamp`, in machine
-// time; 0 for a stamp that is earlier (within half the stamps' range).
+// time; 0 for a stamp that is earlier (within half the stamps' range) or
+// later than any pause.
 uint64_t stamped_later(uint32_t stamp, uint32_t since) {
     uint32_t ticks = (stamp - since) & TIME_MASK;
-    if (ticks > TIME_MASK / 2) return 0;
-    return std::min<uint64_t>(uint64_t(ticks) * NS_PER_SECOND >> 21, PAUSE_LIMIT);
+    uint64_t later = uint64_t(ticks) * NS_PER_SECOND >> 21;
+    return later <= PAUSE_LIMIT ? later : 0;
 }
 
 std::string version_text(const Packet &packet) {
@@ -169,12 +175,17 @@ class BgbLink : public LinkPeer {
         // While time waits for the emulator, only the socket can move it on.
         if (in_step || now >= next_poll) return now;
         if (next_poll != NEVER) return next_poll;
-        // Quiet: the socket is looked at whenever the device thread wakes.
+        // Quiet: the socket is looked at whenever the device thread wakes,
+        // and the listener too while a silent connection may give way.
         int fd = socket_fd_unlocked();
-        pollfd ready{fd >= 0 ? fd : listener, POLLIN, 0};
-        if (ready.fd >= 0 && poll(&ready, 1, 0) > 0) return now;
+        pollfd ready[2] = {{fd >= 0 ? fd : listener, POLLIN, 0}, {-1, POLLIN, 0}};
+        if (may_give_way(now)) ready[1].fd = listener;
+        if (ready[0].fd >= 0 && poll(ready, 2, 0) > 0) return now;
         uint64_t next = NEVER;
-        if (fd >= 0 && !handshaken) next = connected_at + HANDSHAKE_LIMIT;
+        if (fd >= 0 && !handshaken)
+            next = connected_at + (listener >= 0 && now < connected_at + HANDSHAKE_GRACE
+                                       ? HANDSHAKE_GRACE
+                                       : HANDSHAKE_LIMIT);
         if (fd >= 0 && active) next = std::min(next, last_sent_own + HEARTBEAT);
         return next;
     }
@@ -187,6 +198,8 @@ class BgbLink : public LinkPeer {
         }
         if (in_step && host_clock_ns() - answered_host > IN_STEP_LIMIT) leave_step();
         bool busy = false;
+        if (may_give_way(now) && connection_waits())
+            end_connection("a connection said nothing for half a second while another waited");
         if (socket_fd_unlocked() < 0 && listener >= 0) accept_connection();
         if (socket_fd_unlocked() >= 0) busy = serve(now);
         if (busy) last_traffic = now;
@@ -223,16 +236,17 @@ class BgbLink : public LinkPeer {
             uint64_t deadline = host_clock_ns() + CLOSING_LIMIT;
             std::unique_lock<std::mutex> guard(lock);
             append_packet(&output, Packet{WANT_DISCONNECT, 0, 0, 0, 0});
-            while (flush_locked() && !output.empty() && host_clock_ns() < deadline) {
+            auto left = [deadline] { return deadline - std::min(deadline, host_clock_ns()); };
+            while (flush_locked() && !output.empty() && left() > 0) {
                 guard.unlock();
-                bool taken = tcp_wait(fd, true, CLOSING_QUIET);
+                bool taken = tcp_wait(fd, true, left());
                 guard.lock();
                 if (!taken) break;
             }
             guard.unlock();
             shutdown(fd, SHUT_WR);
             char discard[4096];
-            while (host_clock_ns() < deadline && tcp_wait(fd, false, CLOSING_QUIET) &&
+            while (left() > 0 && tcp_wait(fd, false, left()) &&
                    recv(fd, discard, sizeof discard, 0) > 0) {
             }
             end_connection("");
@@ -262,6 +276,8 @@ class BgbLink : public LinkPeer {
     // Machine time in step with the emulator's stamps: the last answer's
     // sync1 stamp, and the machine and host times of that answer.
     bool in_step = false;
+    bool stamp_known = false;
+    bool transfer_keeps_time = false;
     uint32_t answered_stamp = 0;
     uint64_t answered_at = 0;
     uint64_t answered_host = 0;
@@ -285,6 +301,16 @@ class BgbLink : public LinkPeer {
     // Only the device thread changes the socket, so it may read it unlocked.
     int socket_fd_unlocked() const { return socket_fd; }
 
+    bool may_give_way(uint64_t now) const {
+        return socket_fd_unlocked() >= 0 && !handshaken && listener >= 0 &&
+               now - std::min(now, connected_at) >= HANDSHAKE_GRACE;
+    }
+
+    bool connection_waits() const {
+        pollfd ready{listener, POLLIN, 0};
+        return poll(&ready, 1, 0) > 0;
+    }
+
     void begin_connection(int fd, bool handshake_done) {
         {
             std::lock_guard<std::mutex> guard(lock);
@@ -301,6 +327,7 @@ class BgbLink : public LinkPeer {
         handshaken = handshake_done;
         connected_at = machine_time();
         peer_closed = false;
+        stamp_known = false;
         status_seen = false;
         transferring = false;
         connected = true;
@@ -370,8 +397,10 @@ class BgbLink : public LinkPeer {
         transferring = false;
         next_poll = 0; // the next packet may be waiting already
         send_packet(Packet{SYNC2, transfer_read, SYNC2_FLAGS, 0, transfer_time});
-        in_step = true;
         answered_stamp = transfer_time;
+        stamp_known = true;
+        if (!transfer_keeps_time) return leave_step();
+        in_step = true;
         answered_at = now;
         answered_host = host_clock_ns();
         machine_time_limit(now + IN_STEP_SLACK);
@@ -380,7 +409,7 @@ class BgbLink : public LinkPeer {
     // The emulator stamped `stamp`: machine time may run up to the slack
     // past it. Returns the machine time it stands for.
     uint64_t stamped(uint32_t stamp, uint64_t now) {
-        if (!in_step) return now;
+        if (!in_step || stamped_later(stamp, answered_stamp) == 0) return now;
         uint64_t at = answered_at + stamped_later(stamp, answered_stamp);
         answered_host = host_clock_ns();
         machine_time_limit(std::max(at, now) + IN_STEP_SLACK);
@@ -454,6 +483,7 @@ class BgbLink : public LinkPeer {
         }
         switch (packet.command) {
         case SYNC1: {
+            transfer_keeps_time = !stamp_known || stamped_later(packet.time, answered_stamp) > 0;
             uint64_t at = stamped(packet.time, now);
             transferring = true;
             transfer_byte = packet.b2;

@@ -21,9 +21,12 @@ uint64_t silence_limit_ms = 10'000;
 constexpr uint64_t BIT_TIME = NS_PER_SECOND / 8192;
 // Ignored characters read in one go before a bit time passes.
 constexpr int IGNORED_LIMIT = 4096;
-// How long a finished peer may take to exit, and one told to stop.
-constexpr int FINISHED_EXIT_MS = 2000;
-constexpr int STOP_GRACE_MS = 1000;
+// How long a finished peer may take to exit, one told to stop, and one
+// killed: PIXOR ends within a second whatever the peer does, and one that
+// outlives that is left to the system.
+constexpr int FINISHED_EXIT_MS = 500;
+constexpr int STOP_GRACE_MS = 200;
+constexpr int KILLED_EXIT_MS = 100;
 
 // Waits up to `ms` for the child to exit.
 bool exited_within(pid_t child, int ms) {
@@ -144,8 +147,7 @@ void ExecPeer::stop() {
         }
         if (!exited) {
             kill(-child, SIGKILL);
-            int status;
-            waitpid(child, &status, 0);
+            exited_within(child, KILLED_EXIT_MS);
         }
         child = -1;
     }

@@ -11,8 +11,8 @@
 // A program that floods the cable with ignored characters lets a bit time
 // pass every so often; answers it does not read are dropped once its pipe
 // is full. In virtual time a program silent for longer than the machine's
-// limit is taken as finished. At the end it gets a moment to exit, then
-// SIGTERM, then SIGKILL.
+// limit is taken as finished. At the end it gets half a second to exit, then
+// SIGTERM, then SIGKILL, all within a second.
 #pragma once
 
 #include <string>
