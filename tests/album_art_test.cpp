@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "common/font.h"
-#include "tests/album_support.h"
+#include "tests/support/album_support.h"
 
 namespace {
 

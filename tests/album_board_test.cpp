@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "common/serial_device.h"
-#include "tests/album_support.h"
+#include "tests/support/album_support.h"
 #include "tests/support/stand_in_board.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "machine/peers/gameboy.h"
 #include "machine/peers/printer.h"
-#include "tests/album_support.h"
+#include "tests/support/album_support.h"
 
 namespace {
 

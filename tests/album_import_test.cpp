@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "tests/album_support.h"
+#include "tests/support/album_support.h"
 
 #ifndef PIXOR_KILL_AT_RENAME
 #define PIXOR_KILL_AT_RENAME ""

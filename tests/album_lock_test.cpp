@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "common/album_lock.h"
-#include "tests/album_support.h"
+#include "tests/support/album_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/album_support.h"
+#include "tests/support/album_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "machine/core/machine.h"
 #include "machine/pc/vga.h"
-#include "tests/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 

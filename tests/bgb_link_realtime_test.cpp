@@ -14,10 +14,10 @@
 #include "machine/peers/exec_peer.h"
 #include "machine/peers/gameboy.h"
 #include "machine/peers/peer_drivers.h"
-#include "tests/program_run.h"
 #include "tests/support/emulator_side.h"
 #include "tests/support/exec_report.h"
-#include "tests/test_support.h"
+#include "tests/support/program_run.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "machine/host/host_clock.h"
 #include "machine/peers/peer_drivers.h"
 #include "tests/support/stand_in_board.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

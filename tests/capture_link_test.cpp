@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "tests/program_run.h"
+#include "tests/support/program_run.h"
 #include "tests/support/stand_in_board.h"
 
 namespace {

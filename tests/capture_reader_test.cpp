@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "common/capture.h"
-#include "tests/program_run.h"
+#include "tests/support/program_run.h"
 
 namespace {
 

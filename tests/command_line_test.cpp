@@ -4,7 +4,7 @@
 // wrong; -C, --user-album and -q.
 #include <sys/stat.h>
 
-#include "tests/album_support.h"
+#include "tests/support/album_support.h"
 
 namespace {
 

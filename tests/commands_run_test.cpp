@@ -11,8 +11,8 @@
 #include "export/export.h"
 #include "link/dump.h"
 #include "machine/peers/gameboy.h"
-#include "tests/program_run.h"
 #include "tests/support/packets.h"
+#include "tests/support/program_run.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "machine/instruments/port_log.h"
 #include "machine/peers/printer.h"
 #include "store/album.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "tests/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "machine/core/machine.h"
 #include "machine/peers/gameboy.h"
 #include "tests/support/packets.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "app/state.h"
 #include "machine/core/machine.h"
 #include "machine/peers/exec_peer.h"
-#include "tests/program_run.h"
 #include "tests/support/exec_report.h"
-#include "tests/test_support.h"
+#include "tests/support/program_run.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

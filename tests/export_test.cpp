@@ -11,8 +11,8 @@
 
 #include "app/state.h"
 #include "export/export.h"
+#include "tests/support/test_support.h"
 #include "tests/support/tiles.h"
-#include "tests/test_support.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "tests/program_run.h"
 #include "tests/support/emulator_side.h"
+#include "tests/support/program_run.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "machine/peers/exec_peer.h"
 #include "machine/peers/gameboy.h"
 #include "tests/support/gameboy_machine.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // wrong, and nothing the user had is lost or replaced.
 #include <cstring>
 
-#include "tests/program_run.h"
+#include "tests/support/program_run.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "machine/pc/scanout.h"
 #include "machine/tick_count.h"
 #include "machine/video.h"
-#include "tests/machine_test_support.h"
+#include "tests/support/machine_test_support.h"
 
 namespace {
 

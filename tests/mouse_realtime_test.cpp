@@ -14,7 +14,7 @@
 #include "machine/power.h"
 #include "machine/video.h"
 #include "tests/support/host_load.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "machine/mouse_driver.h"
 #include "machine/pc/mouse_hardware.h"
 #include "machine/pc/scanout.h"
-#include "tests/machine_test_support.h"
+#include "tests/support/machine_test_support.h"
 
 namespace {
 

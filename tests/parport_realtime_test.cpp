@@ -23,8 +23,8 @@
 #include "machine/pc/cable.h"
 #include "machine/peers/parport_link.h"
 #include "machine/peers/printer.h"
-#include "tests/fake_port_support.h"
-#include "tests/test_support.h"
+#include "tests/support/fake_port_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cerrno>
 
 #include "machine/core/machine.h"
-#include "tests/fake_port_support.h"
-#include "tests/test_support.h"
+#include "tests/support/fake_port_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

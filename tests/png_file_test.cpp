@@ -2,7 +2,7 @@
 // by Pillow, and failures that keep the old file.
 #include "common/png_file.h"
 
-#include "tests/album_support.h"
+#include "tests/support/album_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "machine/core/machine.h"
 #include "machine/instruments/port_log.h"
 #include "machine/peers/printer.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "machine/instruments/port_log.h"
 #include "machine/pc/cable.h"
 #include "machine/peers/printer.h"
+#include "tests/support/test_support.h"
 #include "tests/support/tiles.h"
-#include "tests/test_support.h"
 
 namespace {
 

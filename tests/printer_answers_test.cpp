@@ -11,10 +11,10 @@
 #include "common/run_length.h"
 #include "machine/core/machine.h"
 #include "machine/peers/gameboy.h"
-#include "tests/link_test_support.h"
-#include "tests/program_run.h"
 #include "tests/support/gameboy_machine.h"
-#include "tests/test_support.h"
+#include "tests/support/link_test_support.h"
+#include "tests/support/program_run.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "common/printer_board.h"
 #include "common/serial_port.h"
-#include "tests/printer_board_support.h"
+#include "tests/support/printer_board_support.h"
+#include "tests/support/test_support.h"
 #include "tests/support/tiles.h"
-#include "tests/test_support.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include "machine/core/machine.h"
 #include "machine/peers/peer_drivers.h"
-#include "tests/printer_board_support.h"
 #include "tests/support/packets.h"
+#include "tests/support/printer_board_support.h"
+#include "tests/support/test_support.h"
 #include "tests/support/tiles.h"
-#include "tests/test_support.h"
 
 namespace {
 

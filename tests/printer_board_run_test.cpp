@@ -6,8 +6,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "tests/album_support.h"
-#include "tests/printer_board_support.h"
+#include "tests/support/album_support.h"
+#include "tests/support/printer_board_support.h"
 
 namespace {
 

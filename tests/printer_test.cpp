@@ -8,9 +8,9 @@
 #include "machine/core/machine.h"
 #include "machine/io.h"
 #include "machine/peers/printer.h"
-#include "tests/program_run.h"
 #include "tests/support/packets.h"
-#include "tests/test_support.h"
+#include "tests/support/program_run.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

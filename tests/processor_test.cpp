@@ -9,7 +9,7 @@
 #include "machine/io.h"
 #include "machine/pc/pic.h"
 #include "machine/pc/processor.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

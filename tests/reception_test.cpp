@@ -13,11 +13,11 @@
 #include "machine/peers/gameboy.h"
 #include "machine/tick_count.h"
 #include "screen/screen.h"
-#include "tests/link_test_support.h"
 #include "tests/support/gameboy_machine.h"
+#include "tests/support/link_test_support.h"
 #include "tests/support/packets.h"
+#include "tests/support/test_support.h"
 #include "tests/support/tiles.h"
-#include "tests/test_support.h"
 
 namespace {
 

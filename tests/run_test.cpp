@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "machine/peers/gameboy.h"
-#include "tests/program_run.h"
+#include "tests/support/program_run.h"
 
 namespace {
 

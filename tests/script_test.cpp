@@ -5,18 +5,18 @@
 
 #include "app/run.h"
 #include "app/state.h"
+#include "common/font.h"
 #include "machine/console.h"
 #include "machine/core/machine.h"
 #include "machine/interrupts.h"
 #include "machine/io.h"
 #include "machine/keyboard.h"
 #include "machine/mouse_driver.h"
-#include "common/font.h"
 #include "machine/pc/cable.h"
 #include "machine/peers/gameboy.h"
 #include "machine/power.h"
 #include "machine/video.h"
-#include "tests/machine_test_support.h"
+#include "tests/support/machine_test_support.h"
 
 namespace {
 

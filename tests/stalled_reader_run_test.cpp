@@ -2,7 +2,7 @@
 // sets the pace while the run goes on, but an ending signal still ends the
 // run within a second, and a reader that leaves is a write error, never
 // the end of the process.
-#include "tests/program_run.h"
+#include "tests/support/program_run.h"
 
 namespace {
 

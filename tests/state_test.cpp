@@ -1,5 +1,5 @@
 #include "app/state.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 TEST(State, InitialValues) {
     EXPECT_EQ(live_view, 1);

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "app/state.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

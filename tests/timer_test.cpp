@@ -4,7 +4,7 @@
 #include "machine/pc/pit.h"
 #include "machine/tick_count.h"
 #include "machine/timer.h"
-#include "tests/machine_test_support.h"
+#include "tests/support/machine_test_support.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <set>
 
-#include "machine/console.h"
 #include "common/font.h"
+#include "machine/console.h"
 #include "machine/pc/scanout.h"
 #include "machine/pc/vga.h"
 #include "machine/video.h"
-#include "tests/machine_test_support.h"
+#include "tests/support/machine_test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "app/state.h"
 #include "screen/draw.h"
-#include "tests/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/tiles.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // PIXOR ends as SIGTERM ends it: one line saying why, the files put in
 // place, status 1, never a crash. A server that stops answering does not
 // hold up the end of a run either.
-#include "tests/program_run.h"
+#include "tests/support/program_run.h"
 
 namespace {
 

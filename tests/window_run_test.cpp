@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "machine/peers/gameboy.h"
-#include "tests/program_run.h"
+#include "tests/support/program_run.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // mouse, the keyboard, the scan-out at 4:3 and the close.
 #include <sstream>
 
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

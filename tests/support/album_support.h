@@ -13,7 +13,7 @@
 
 #include "app/state.h"
 #include "store/album.h"
-#include "tests/program_run.h"
+#include "tests/support/program_run.h"
 
 #ifndef PIXOR_ALBUM_BINARY
 #define PIXOR_ALBUM_BINARY ""

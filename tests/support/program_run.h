@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "screen/draw.h"
+#include "tests/support/test_support.h"
 #include "tests/support/tiles.h"
-#include "tests/test_support.h"
 
 #ifndef PIXOR_FIXTURES
 #define PIXOR_FIXTURES ""

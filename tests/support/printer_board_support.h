@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/stand_in_printer_board.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 class PrinterBoardTest : public ProgramTest {
   protected:

@@ -5,7 +5,7 @@
 
 #include "machine/core/machine.h"
 #include "machine/pc/scanout.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 class DeviceTest : public ProgramTest {
   protected:

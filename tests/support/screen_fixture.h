@@ -11,7 +11,7 @@
 #include "machine/pc/vga.h"
 #include "machine/video.h"
 #include "screen/screen.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 constexpr int VIDEO_MEMORY = 65536;
 constexpr uint8_t PAST_SCREEN = 0xA5;
