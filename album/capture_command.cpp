@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album capture: the pictures a link session printed, from a file or
 // live from a board's serial device, each written once its print is done.
 #include <cerrno>

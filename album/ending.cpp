@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album: the signals that end a command.
 #include <csignal>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album gif: slots as the frames of an animated GIF.
 #include <algorithm>
 #include <cstdio>

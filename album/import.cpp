@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album import: a PNG as a slot's picture.
 #include <algorithm>
 #include <cerrno>

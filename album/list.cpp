@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album list: the slots that hold a picture.
 #include <cstdio>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album: the command line, and the command it names.
 #include <cerrno>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The palettes a picture's four shades can be given.
 #include <cctype>
 #include <cstdio>

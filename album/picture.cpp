@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures between the album's tiles, rows of shades and PNG files.
 #include <algorithm>
 #include <cstring>

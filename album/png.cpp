@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album png: slots as PNG files.
 #include <cerrno>
 #include <cstdio>

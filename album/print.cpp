@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album print: a picture on a real Game Boy Printer through a USB
 // printer interface board.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album rgb: a colour picture from three shots of one scene, taken
 // through red, green and blue filters.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album sheet: the album's pictures on one page, each over its slot
 // number.
 #include <algorithm>

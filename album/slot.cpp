@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The album's slots: reading the album, and a new picture for a slot that
 // survives a kill at any moment.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The messages and arguments of the commands (album/tool.h).
 #include <cerrno>
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album: the album on the command line. The pieces the commands
 // share: messages, palettes, pictures as rows of shades, PNG output and
 // storing a picture in a slot.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EXPORT and PRINT commands: the region of the picture that the region
 // choice selects, and what each command does with it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC: the machine boots from its options, then runs the program.
 #include "app/run.h"
 #include "machine/core/machine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main screen: where every control is drawn, and the picture of the
 // selected album slot in the picture view.
 #pragma once

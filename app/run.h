@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's run, from start to exit, and its main loop.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's lasting state: every global variable and the five buffers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the album's lock adds to an import, against the PNG decode that
 // every import makes: the lock taken and let go with all it does under it
 // (the leftovers looked for, the index read again) on a full album of 40

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulator link over loopback, against an emulator side written from
 // the protocol (tests/support/emulator_side.h), while PIXOR receives in
 // real time:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A printer-emulator board on a pseudo terminal (tests/support/
 // stand_in_board.h) read live through --link capture: while PIXOR receives
 // in real time:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fastest link the reception keeps up with: in real time, 100 camera
 // prints (20 receptions of 5) at rising clocks, each checked byte for byte
 // with every answer. A clock passes when every print is exact and the link

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main loop's polling of the mouse driver, in real time: what it costs
 // the host while nothing happens, and how late it sees a press or a move.
 // Counters: cpu_percent (of one core, the whole process, from getrusage),

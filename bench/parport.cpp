@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real cable's stand-in for IRQ 7, against the fake port device: how
 // often the watch samples the status register, and the delay from a rising
 // clock edge to link_handler (median, 99th percentile, maximum), as a share

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One 144-line print in real time at the link speeds of slider 0: the time
 // it takes against the time its port writes imply at 1 us each.
 #include <benchmark/benchmark.h>

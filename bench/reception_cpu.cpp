@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a reception costs the host: camera prints from the simulated Game
 // Boy at its 8192 Hz, received in real time as the program receives them
 // (live view on), with the CPU time of the whole process (every thread:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window costs, for each way of putting a frame on it
 // (PIXOR_RENDERER: accelerated, software, surface), on an X server of its
 // own (Xvfb):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The album's lock: one program at a time changes an album. An advisory
 // lock (flock) on a hidden file beside the album's index, ".ALBUM.DAT.lock"
 // beside "ALBUM.DAT": a lock on the index itself would not survive the

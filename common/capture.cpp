@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading link sessions (common/capture.h).
 #include "common/capture.h"
 

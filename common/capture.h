@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Link sessions read back from text: what a Game Boy sent a printer, as a
 // capture of hex packets (one a line, "// ..." comment lines between them,
 // the printer's two answer bytes at the end of each) or as PIXOR's link

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What both tools say of a command-line word getopt_long did not take.
 #pragma once
 

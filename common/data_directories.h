@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the machine finds the program's data files that are not in the
 // current directory, read-only, as a DOS search path would: the installed
 // data directory beside the executable (PREFIX/bin/pixor reads

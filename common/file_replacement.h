@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replacing a file whole: the new contents go to a temporary file in the
 // same directory, which replaces the old file only once it is complete and
 // on disk. A crash, a kill or a full disk leaves the old file or the new

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The character generator: a 5 x 8 font for the printable ASCII
 // characters, drawn for this machine. Each glyph is eight rows of five
 // pixels, "#" lit; rows 0-6 hold capitals and digits, row 7 descenders.

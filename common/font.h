@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The font of text mode and of the BIOS teletype: 5 x 8 glyphs, row 7 for
 // descenders; bit 4 of a row byte is the leftmost pixel. Characters
 // outside 32-126 are shown as a hollow box.

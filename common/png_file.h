@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a PNG file: grey or RGB at 8 bits, or colour indices into a
 // palette at 1, 2, 4 or 8 bits, with optional text chunks. The file is
 // replaced whole (common/file_replacement.h): on any failure the old file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The USB printer interface board's protocol (common/printer_board.h).
 #include "common/printer_board.h"
 

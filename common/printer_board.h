@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A USB printer interface board: a microcontroller wired to a Game Boy
 // Printer's link port that takes a picture over its serial port in bands
 // and keeps the printer's timing itself. Its protocol:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/printer_job.h"
 
 #include "common/printer_packet.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printer's job memory: the picture data since the last initialise,
 // break or print, as the packets of common/printer_packet.h change it.
 // The simulated printer and the capture reader both carry out a packet

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Game Boy Printer's packets, as the simulated printer takes them off
 // the cable and the capture reader reads them back from text.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/run_length.h"
 
 int run_length_feed(RunLengthDecoder *decoder, uint8_t byte, uint8_t *value) {

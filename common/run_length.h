@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run-length coding of a data packet's field, decoded a byte at a time.
 //
 // A control byte c below 0x80 is followed by c + 1 bytes as they are; from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A serial device as a board's USB port is read: raw bytes, 8N1, no flow
 // control, at a rate the kernel sets exactly, for this program alone.
 #pragma once

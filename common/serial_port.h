@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A serial device kept by its name, for a board that is written to as well
 // as read: opened again when it has gone, and reset.
 #pragma once

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes docs/contact-sheet.png, the README's picture: the prints of the
 # shared link captures, put in a scratch album by `pixor-album capture` and
 # laid out by `pixor-album sheet`. Run from the source tree with the path of

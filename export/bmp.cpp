@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BMP export: an uncompressed 8-bit bitmap, rows stored bottom-up.
 #include <vector>
 

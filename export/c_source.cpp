@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // C source export: a comment block describing the picture, then one byte
 // array of the region's tiles in the Game Boy's 2-bit format.
 #include "export/export.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export writers: each writes a region of the picture in outdata to
 // its own file of the selected album slot in the current directory.
 // x0 is the first tile column, y0 the first tile row, width and height

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GBR export: a tile-editor object file holding the region as 8 x 8 tiles,
 // one byte per pixel.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export palette: the colours that the BMP and PCX exports give to the
 // colour indices 0 (lightest) to 3 (darkest). Every other index is black.
 #pragma once

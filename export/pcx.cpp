@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PCX export: version 5, one 8-bit plane, run-length encoded, with the
 // 256-colour palette at the end.
 #include <vector>

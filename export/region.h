@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pieces shared by the export writers: the slot file name, reading the
 // region's pixels from outdata, little-endian fields.
 #pragma once

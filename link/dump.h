@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The annotated text dump of the raw link bytes of the last reception.
 #pragma once
 

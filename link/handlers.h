@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link's port wiring and the three interrupt handlers of a reception.
 #pragma once
 

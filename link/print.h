@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing on a Game Boy Printer: the PC takes the Game Boy's part and
 // clocks packets out through the data register, bit 3 the data and bit 2
 // the clock. The printer's answers are not read.

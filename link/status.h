@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status byte a Game Boy Printer answers, kept as a real printer keeps
 // it, for receptions that answer as one (answer_mode, app/state.h).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text console: formatted output and the key read without echo.
 #pragma once
 

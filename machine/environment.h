@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DOS environment the program was started with: NAME=VALUE strings,
 // names in capitals. It holds what the machine's options set (pixor
 // --help), nothing of the host's environment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replacing a file whole, as common/file_replacement.h does it (a FIFO or a
 // device that takes nothing holds the run's end only half a second); here a
 // failure is also told on the console's error stream and counted as the

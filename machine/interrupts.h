@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The processor's interrupt flag, the interrupt controller and the
 // interrupt vector table with the DOS get-vector and set-vector services.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The I/O bus: the IN and OUT instructions.
 //
 // Ports answered by this machine:

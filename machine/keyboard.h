@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard: controller data port 0x60 (the last scan code; bit 7 set
 // for a release) and the BIOS keyboard buffer behind IRQ 1 (16 keys).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse driver (interrupt 33h), as the program uses it.
 //
 // In mode 13h the pointer moves over a horizontal range of 0 to 639

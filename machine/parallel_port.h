@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first parallel port (LPT1), as the program sees it.
 //
 // 0x378 data, write: bit 0 pin 2, bit 1 pin 3, bit 2 pin 4, bit 3 pin 5, ...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS process services (interrupt 21h).
 #pragma once
 

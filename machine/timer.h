@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 8254 programmable interval timer, ports 0x40-0x43, as the BIOS left
 // it: counter 0 drives IRQ 0 (machine/interrupts.h) at 18.2 Hz.
 //

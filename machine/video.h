@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VGA adapter and its BIOS (interrupt 10h).
 //
 // Video memory, segment A000h: 64 KiB; in mode 13h the first 64000 bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse driver's services as the main screen uses them: one driver call
 // each, nothing remembered between calls.
 #pragma once

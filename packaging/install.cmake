@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts where (Debian's and freedesktop's places),
 # and the Debian package CPack builds of it.
 set(PIXOR_APP_ID org.pixor.Pixor)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The video mode and the background image with its palette.
 #pragma once
 

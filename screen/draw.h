@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing straight into screen: sprites, digits, rectangles, buttons and
 // option marks. Pixels off the screen (x outside 0 to 319 or y outside 0 to
 // 199) are skipped by every operation, read or write.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mode 13h frame buffer and the tile line shared by the live view and
 // the picture view.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in sprites, written as pictures: "." is the transparent byte
 // 255, a digit is that colour index.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture view, x 80 to 239 and y 32 to 175 (20 x 18 tiles), and the
 // magnifier's place on the album strip under it.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the run and test scripts: installs the Debian packages given
 # when any is missing (as root), or says which line to run.
 ensure_packages() {

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package pixor_VERSION_ARCH.deb with Debian's build
 # flags, in build/package, and prints its path.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds PIXOR and runs it. With no -C DIR it runs in the user's album
 # directory ($XDG_DATA_HOME/pixor, ~/.local/share/pixor, made when missing),
 # outside the checkout, where PIXOR keeps its album and writes its

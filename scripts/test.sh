@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs every test: a plain build, an ASan+UBSan build, a
 # ThreadSanitizer build, and the fuzzers for a bounded time. The plain
 # build's tests build the Debian package and check it with lintian,

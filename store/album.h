@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture store: the picture file of each album slot and the album
 // index "ALBUM.DAT". Every file lives in the current directory.
 #pragma once

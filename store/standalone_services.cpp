@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store and the state outside PIXOR: pixor-album runs them without the
 // PC, so the console and file services they use are given here on the
 // host's own streams. Failures print as the store words them, under

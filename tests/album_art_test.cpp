@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album gif, sheet and rgb: what Pillow reads back from the files
 // they write, pixel for pixel, and their refusals.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album capture live from a board: a stand-in board on a pseudo
 // terminal gives the pictures its capture file gives, an unplug keeps what
 // came, the device's errors are one line each, and an endless stream is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album capture: link sessions (real captures, sessions made here,
 // PIXOR's own "Data.out") become the pictures the paper would show.
 #include <sys/stat.h>

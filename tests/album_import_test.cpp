@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album import: PNGs of every colour type as a slot's picture, the
 // same pixels back out of png and on the printer's sheet, refusals that
 // write nothing, and a kill at any moment leaving the slot whole.

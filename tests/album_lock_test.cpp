@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two programs on one album: writers that take turns and change only their
 // own entries, PIXOR showing what another program imported, a writer that
 // gives up on a lock held too long, and what killed writers left removed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album list and png: the album's slots listed, and exported as PNGs
 // that Pillow reads back index for index.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album print: a slot's picture or a PNG on the stand-in printer board,
 // as prints of nine bands with the options' bytes; the board's errors, an
 // unplug, a silent board and Ctrl+C, each with one line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulator link over TCP, in real time, against an emulator side
 // written from the protocol (tests/support/emulator_side.h): a camera print
 // answered bit for bit as over the exec link, floods, garbage and stalls,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulator link's faults before the screen opens: one line saying what
 // is wrong and exit status 2, against emulator sides that refuse, say
 // nothing or speak another version.

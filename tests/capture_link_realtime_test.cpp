@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A board read live through --link capture: each data packet's tiles are
 // in the picture (and so in the live view) before the board has written
 // the next data packet: no more than one packet behind the Game Boy.

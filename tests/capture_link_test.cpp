@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --link capture: a Game Boy replayed from a capture, from its file in
 // virtual time and live from a stand-in board in real time, gives the
 // album the pictures the same capture gives replayed through --link exec:.

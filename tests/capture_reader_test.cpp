@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture reader as a device streams it: line by line or in pieces of
 // any size it gives what the whole text read at once gives; a print is
 // there once its packet is read; a line longer than any packet is skipped

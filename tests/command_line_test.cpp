@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two tools' command lines speak alike: --version and --help, values
 // after '=' or as the next word, unambiguous prefixes, -- ending the
 // options, - for standard input or output, one "NAME: " line for what is

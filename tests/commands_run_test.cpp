@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EXPORT and PRINT buttons in a whole run: a received picture goes out
 // in every export format, and to the printer on the cable with the
 // sliders' settings, seen in its sheet and on the wire.

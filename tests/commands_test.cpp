@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EXPORT and PRINT commands without their buttons: the region that the
 // region choice selects, the writer that the export choice selects, and the
 // sliders turned into a print.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The external program on the cable, and the machine's options.
 #include <algorithm>
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four exports, read back by readers that know nothing of the writers:
 // Pillow and ImageMagick for the images, the C compiler for the source, and
 // a GBR reader below that follows the file format's table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole runs against peers that do what no Game Boy or emulator would:
 // never read, flood, ignore SIGTERM, stamp a time that stands still, runs
 // back or jumps. Each may slow PIXOR down; none keeps it from ending, and it

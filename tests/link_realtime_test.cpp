@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reception in real time: the Game Boy clocks on the machine's device
 // thread at its own rate while the program runs on this one.
 #include <algorithm>

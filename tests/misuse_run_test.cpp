@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PIXOR used carelessly or with ill will: files that are not what their
 // names promise, peers that do not keep to the protocol, option values
 // that would wrap, and signals. Each run ends with one line saying what was

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse driver: its units, buttons, show counter, and the pointer
 // the scan-out lays over the screen from the shape masks.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse driver in real time: a polling loop sleeps while nothing
 // happens, and the mouse's next report wakes it at once.
 #include <algorithm>

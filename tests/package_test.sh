@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, as a user meets it: it builds from the source tree,
 # passes lintian, its desktop entry, AppStream metadata, man pages and
 # completions pass their own checkers, and the installed pixor receives a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real cable against a fake port device: the registers reach the
 // device, a Game Boy clocking the pins at its own rate gets every bit
 // answered, printing puts on the wire what the port log records, and the

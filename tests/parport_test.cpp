@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real cable's errors: each one a user can meet gets its own line and
 // a non-zero status, before anything else happens.
 #include <cerrno>

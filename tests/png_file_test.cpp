@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PNG writer of the machine's host side: every kind it writes, read back
 // by Pillow, and failures that keep the old file.
 #include "common/png_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing in real time: every data register write takes at least a
 // microsecond, so bit_delay sets the link speed as it did on the PC.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing: the program clocks a print job out of the data register and the
 // simulated printer on the cable decodes it. Every check is on what the
 // printer took and printed, against the region of outdata.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Answering as a Game Boy Printer does (--answers printer), and compressed
 // data packets, in both answer modes: real games replayed from captures,
 // the simulated Game Boy's game behaviours, and byte streams that show one

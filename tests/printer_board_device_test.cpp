@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's protocol over a serial device, against the stand-in board on a
 // pseudo terminal: the stand-in refuses each breach it is meant to catch,
 // and the protocol's session commits none.

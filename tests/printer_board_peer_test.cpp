@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printer board as the printer on the cable: the test plays the sender
 // on the printing pins, as PIXOR's PRINT or a game would, and reads the
 // answers; the stand-in board is the paper.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PIXOR's PRINT on the stand-in printer board (--link printer-board:):
 // headless runs from the main screen, the board's prints checked against
 // the picture and the sliders, its troubles reported while PIXOR goes on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The USB printer board's protocol: a job cut into the board's prints, its
 // packets, the board's lines, and a session against a board in memory whose
 // clock moves only as the session waits.

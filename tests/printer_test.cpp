@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated Game Boy Printer on the cable: the test plays the sender
 // through the port's registers, as a Game Boy would on the printer's pins.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The processor's halt: it lasts until an interrupt has been taken, on
 // whichever thread took it, or until its deadline.
 #include <chrono>

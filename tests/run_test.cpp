@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program, headless: a script moves the mouse and presses keys,
 // the simulated Game Boy prints, and the screenshots and files show what
 // the main screen and its loop did.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's keys, as SDL names them, reach the PC as its keyboard's set-1
 // codes: SDL's scancodes are the USB usages the window hands over.
 #include <SDL_keyboard.h>

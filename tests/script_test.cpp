@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless user's script: its steps, its errors, and a run of it in
 // virtual time against a loop that polls the mouse as PIXOR's does.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files that are FIFOs whose reader takes nothing, or leaves: the reader
 // sets the pace while the run goes on, but an ending signal still ends the
 // run within a second, and a reader that leaves is a write error, never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The timer chip's counter 0 as a program reads it, in virtual time.
 #include "machine/interrupts.h"
 #include "machine/io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VGA: DAC registers, mode sets, the scan-out of a frame, the text
 // screen and the BIOS teletype.
 #include <cstring>

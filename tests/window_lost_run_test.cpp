@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window taken away during a reception, under Xvfb: destroyed by
 // another X client, its connection killed by the server, the server gone.
 // PIXOR ends as SIGTERM ends it: one line saying why, the files put in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program in a real window under Xvfb, xdotool as the user: OK, the
 // space bar, SAVE, and the window closed.
 #include <cstring>

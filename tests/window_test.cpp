@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine in a real window under Xvfb, with xdotool as the user: the
 // mouse, the keyboard, the scan-out at 4:3 and the close.
 #include <sstream>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The layers of the machine and who may include whom.
 
     include_layers.py [--root DIR] [--check]

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws PIXOR's background image and writes it as "PIXOR.pcx".
 
 The image carries everything on the main screen that the program does not

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws PIXOR's icon from its own background image and writes it as PNG.
 
 The icon is the "P" of the title in "PIXOR.pcx" (its 3 x 5 font cells drawn

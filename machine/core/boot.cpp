@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Boot and shutdown: the PC's chips reset, each part handed what it needs
 // (options, the peer, the waits, the sinks), the cable's attachments
 // wired, the window opened, time started.

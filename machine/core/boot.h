@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine as booted: its configuration, for the files of core/ that
 // act on it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's key wait: from the window's keyboard, the terminal, or
 // the BIOS buffer that scripted keys fill.
 #include <chrono>

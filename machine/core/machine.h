@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's own interface: how it is set up, what is on the other end
 // of the cable, and how time passes. The program never includes this
 // header; the entry point, the tests and the benchmarks do.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's options: which devices and peers the PC has. The program
 // itself takes no command line.
 #include <cerrno>

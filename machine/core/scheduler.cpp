@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scheduler: machine time, virtual (it moves only while the program
 // waits) or real, whose events the halted program or the device thread
 // runs (machine/core/scheduler.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scheduler: machine time, virtual (it moves only while the program
 // waits) or real (paced by the host's clock, its events run by the halted
 // program's thread or the device thread). Events come from a table of

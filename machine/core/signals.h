@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signals that end a run: SIGINT, SIGTERM and SIGHUP end it as closing
 // the window does (machine/power.h), and the process then dies of the
 // signal; a second one ends the process at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers the user gives the machine (options, script steps): decimal
 // digits only, so that 010 is ten and nothing wraps.
 #pragma once

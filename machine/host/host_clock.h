@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's monotonic clock, in nanoseconds; safe in a signal handler.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files the user names for the machine itself (a script, a picture for the
 // simulated Game Boy), read whole from the host.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sleeping on a word in memory until another thread changes it (a futex).
 #pragma once
 

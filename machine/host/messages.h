@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one way a line reaches the user: the host's standard error and,
 // while a window is open, its title bar. The machine's own lines get the
 // process's prefix, "pixor: ", here and nowhere else; the program's error

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel's parallel port driver: ioctls on /dev/parportN.
 #include "machine/host/ppdev_port.h"
 

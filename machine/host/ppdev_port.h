@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real parallel port, as the kernel's ppdev driver offers it
 // (/dev/parportN): the one way the machine reaches a port, so that tests
 // and benchmarks can put a fake device in its place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real-time scheduling for a thread that stands in for hardware.
 #pragma once
 

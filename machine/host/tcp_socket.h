@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TCP sockets for the peers that reach the cable over a network: every
 // socket returned is non-blocking, with Nagle's delay off, and close-on-exec.
 #pragma once

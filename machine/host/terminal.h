@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal on standard input, read a key at a time without echo.
 #pragma once
 

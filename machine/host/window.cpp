@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on the host's display, through SDL. One thread owns
 // everything of SDL: it shows the screen whenever the frame source says it
 // changed, and hands the host's input to the sinks given at open.

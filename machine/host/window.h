@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window: the PC's monitor, mouse and keyboard on the host's display.
 // It runs on its own thread, which shows the screen whenever it changes
 // and hands the host's mouse, keys and window events to the machine

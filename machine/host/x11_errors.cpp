@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "machine/host/x11_errors.h"
 
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the X server's errors do to the window. Xlib's own handlers end the
 // process from the window's thread while the others run on; these note a
 // window that another client destroyed, or a display that is gone, and

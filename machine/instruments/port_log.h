@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port log: every write to the parallel port's data register, for
 // anyone who wants to see the wire.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless user's script: its parser, and its steps as events of the
 // machine's clock.
 #include "machine/instruments/script.h"

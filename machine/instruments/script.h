@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless user: a script of steps, one a line, that moves the mouse,
 // presses buttons and keys, waits, and takes screenshots.
 //

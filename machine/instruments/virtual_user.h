@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual user at the keyboard: keys scripted at machine times, the
 // space bar tapped once the link has been quiet for a while (a headless
 // reception ends), and the space bar held down once the window is closed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BIOS behind the interrupts at boot: the timer handler and its tick
 // count, the keyboard handler (machine/pc/keyboard.cpp), and an end of
 // interrupt for the parallel port until a program takes IRQ 7.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BIOS and the keyboard controller, as the machine drives them.
 #pragma once
 

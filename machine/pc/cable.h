@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cable on the parallel port, as the port's side offers it: the pins
 // (machine/parallel_port.h), the wire as the far end sees it, and the
 // interfaces of what plugs into the port. Peers and instruments see the PC

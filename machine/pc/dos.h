@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS as the boot sets it up: the program's environment and what ends the
 // process. The files it could not write are failure lines
 // (machine/host/messages.h).

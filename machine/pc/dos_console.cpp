@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DOS console: what the program prints goes to the screen through the
 // BIOS teletype and, for the user at the host, to the terminal as well.
 // The error stream goes to the user's messages (machine/host/messages.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DOS file services: files replaced whole, failures told to the user
 // and counted as the run's, and the file sharing lock.
 #include "machine/files.h"

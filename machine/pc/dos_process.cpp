@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DOS process: its environment block and its end.
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC's keyboard and mouse as hands move them, and the window's close
 // button: what the window, the scripted user and the virtual user do to
 // the PC. Keys are set-1 scan codes (machine/keyboard.h; a release adds

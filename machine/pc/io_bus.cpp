@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The I/O bus: which chip answers at which port.
 #include "machine/interrupts.h"
 #include "machine/io.h"

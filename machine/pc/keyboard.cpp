@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard controller's data port and the BIOS keyboard buffer behind
 // IRQ 1.
 #include <atomic>

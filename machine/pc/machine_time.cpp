@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Machine time, read through the scheduler's clock the boot installs.
 #include "machine/pc/machine_time.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Machine time, as the PC's chips, the peers and the instruments read it:
 // nanoseconds since boot, virtual or paced by the host's clock. The boot
 // hands the scheduler's clock to it (install_time_source).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse driver: the pointer's position and buttons as the mouse
 // reports them, the show counter and the pointer shape, which the
 // scan-out lays over the screen.

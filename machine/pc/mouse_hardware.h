@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse hardware, as it reports to the driver (machine/mouse_driver.h
 // is the program's side).
 #pragma once

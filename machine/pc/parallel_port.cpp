@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parallel port's registers, and what is attached to the cable behind
 // them (machine/pc/parallel_port_chip.h).
 #include <atomic>

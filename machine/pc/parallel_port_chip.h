@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parallel port's chip: three registers, and what is attached to its
 // pins, set up at boot (machine/parallel_port.h is the program's side).
 #pragma once

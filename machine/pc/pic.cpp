@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 8259 interrupt controller: request, in-service and mask registers.
 // Requests are edge-latched; the processor takes the highest priority one
 // that is unmasked and not below one in service.

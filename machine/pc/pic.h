@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 8259 interrupt controller and the processor taking its requests:
 // what the devices and the I/O bus use (machine/interrupts.h is the
 // program's side).

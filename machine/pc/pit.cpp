@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 8254 timer chip: counter 0 as the BIOS programmed it, its count
 // derived from machine time (machine/pc/pit.h).
 #include "machine/pc/pit.h"

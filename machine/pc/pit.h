@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The timer chip as the machine drives it (machine/timer.h is the
 // program's side).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The close request and the state it sets: once the window is closed it
 // stays closed until the next boot.
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC's power switch, as the boot sets it: the close request
 // (machine/power.h) and what else closes the window.
 #pragma once

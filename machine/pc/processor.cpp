@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The processor's interrupt flag and the vector table.
 //
 // The processor is one: an interrupt handler runs while it owns the CPU,

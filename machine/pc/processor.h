@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The processor as the interrupt controller signals it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's waits, passed to the scheduler's (machine/pc/program_waits.h).
 #include "machine/pc/program_waits.h"
 

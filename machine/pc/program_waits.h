@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's waits, as the PC's services report them: a program that
 // waits has done all it had to do. The scheduler, which moves time on
 // while the program waits, hands its own waits over at boot.

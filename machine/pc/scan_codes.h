@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC keyboard's set-1 scan codes: make codes, a release adds
 // SCAN_RELEASE (machine/keyboard.h). Cursor keys and the block above them
 // give the keypad's codes, without the E0 prefix.

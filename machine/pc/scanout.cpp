@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan-out: what the monitor shows of the VGA's state, with the mouse
 // pointer laid over it.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the VGA sends to the monitor: video memory through the DAC, or the
 // text screen, with the mouse pointer laid over it.
 //

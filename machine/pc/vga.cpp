@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VGA adapter: video memory, the DAC colour registers, the attribute
 // controller's registers, the mode, and the BIOS teletype that DOS writes
 // the console through. The scan-out reads all of it from another thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VGA state behind the scan-out, as the machine reads it
 // (machine/video.h is the program's side).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An emulator's link port over TCP (--link bgb): the emulated Game Boy on
 // the other end of a socket instead of a cable.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Game Boy whose bytes come from a capture (--link capture:PATH): a file
 // of hex packets or a "Data.out", or a printer-emulator board's serial
 // device read live. Each packet the capture holds is clocked into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Game Boy replayed from a capture (--link capture:PATH): a file of hex
 // packets, a "Data.out", a FIFO, or a printer-emulator board's serial
 // device read live (machine/peers/capture_peer.cpp tells how).

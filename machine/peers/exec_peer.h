@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An external program on the cable, speaking one character per clock
 // pulse over its standard input and output.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Game Boy printing to the PC, as a camera prints: initialise, status,
 // then for every 640 bytes of the picture a data packet and a status
 // packet, the empty data packet and the print packet. It clocks the link

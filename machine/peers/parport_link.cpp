@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real cable: the watch on pin 10 that stands in for IRQ 7, the
 // register hooks, and putting the port back on every way out.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real cable: a PC parallel port reached through the kernel
 // (machine/host/ppdev_port.h), behind the registers at 0x378-0x37A.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The peers that --link can choose: "NAME" or "NAME:SETTINGS". Each peer's
 // file defines its driver; the table in machine/peers/peer_drivers.cpp
 // lists them.

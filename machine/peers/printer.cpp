@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated Game Boy Printer (machine/peers/printer.h).
 #include "machine/peers/printer.h"
 

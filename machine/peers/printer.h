@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Game Boy Printer on the cable, beside the Game Boy: the second device
 // of the parallel port, on other pins.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real Game Boy Printer behind a USB printer interface board, on the
 // printing pins (--link printer-board:DEVICE[,baud=N]).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the album loader and to every slot's picture load.
 // The input is "ALBUM.DAT", the picture file "GBPIC000.DAT" and, when its
 // first byte is odd, the fallback "GBPIC999.DAT" too.

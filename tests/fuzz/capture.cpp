@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the readers of link sessions: the input is a capture of hex
 // packets or a "Data.out", whichever its first line looks like. Whatever
 // the text, every problem names a line of it, no print keeps more than a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the link dump: the input is the received stream, its size the count.
 // Every line must keep the dump's grammar, whatever the bytes.
 #include <cstdint>

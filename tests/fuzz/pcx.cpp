@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary files to the PCX decoder. The input's first five bytes
 // are the width, the height (both little-endian) and the palette flag; the
 // rest is the file. The decoder must write nothing outside the image's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the run-length decoder with any coded field. Every byte gives 0
 // to 129 copies; a decoder between runs is as good as a new one, so the
 // field decodes the same whole or cut wherever the decoder is complete.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # pixor-album stands apart from the machine: common/ includes only itself,
 # album/ nothing of machine/, and the command loads no window, display or
 # sound library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs of the pixor-album command in the test's directory, and the PNG files
 // it writes as Pillow reads them.
 #pragma once

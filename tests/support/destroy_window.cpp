@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Another X client that destroys a window it does not own: destroy_window ID.
 #include <X11/Xlib.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulator's end of the TCP link, written from the link protocol alone
 // for tests and benchmarks: 8-byte packets (command, three bytes, a 32-bit
 // little-endian timestamp), version 1.4 first. It shares no code with the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A Game Boy on the cable through the link protocol of `--link exec:`.
 
 Usage: exec_gameboy.py REPORT [stop=N] [garbage] [bytes=FILE]

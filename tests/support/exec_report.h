@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What tests/support/exec_gameboy.py reports: the bytes it sent over
 // `--link exec:` and the answer level after every pulse.
 #pragma once

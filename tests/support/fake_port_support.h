@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fake port device in place of the kernel's, for the length of a test.
 #pragma once
 

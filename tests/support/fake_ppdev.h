@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A parallel port in memory behind the PortDevice interface, for tests and
 // benchmarks, and a Game Boy that drives its pins in real time.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A machine with the simulated Game Boy on the cable, for tests and
 // benchmarks.
 #pragma once

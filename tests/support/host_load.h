@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's processors as tests and benchmarks see them: the CPU time a
 // process has used, and other work that keeps processors busy meanwhile.
 #pragma once

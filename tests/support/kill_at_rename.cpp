@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded (LD_PRELOAD) into a program: with KILL_AT_RENAME=N in the
 // environment, the program is killed with SIGKILL just before its Nth
 // rename, the moment a replaced file takes the old one's place.

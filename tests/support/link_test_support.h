@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A byte stream on the cable, clocked like a Game Boy, for reception tests.
 #pragma once
 

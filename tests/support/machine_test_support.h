@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A booted machine for device tests, and the monitor's view of it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printer packets as the Game Boy's side sends them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value below which a share of the samples lies, for the benchmarks.
 #pragma once
 

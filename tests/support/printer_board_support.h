@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tests on the stand-in printer board share: a test directory
 // with the board's device in it, and what the board took.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole runs of the pixor program in the test's directory, driven by a
 // headless script, and what its screenshots show, read back by Pillow.
 // Expected pixels are drawn here from the screen's description: the

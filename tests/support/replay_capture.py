@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A game replayed from a capture, through the link protocol of `--link exec:`.
 
 Usage: replay_capture.py CAPTURE REPORT [polls=N]

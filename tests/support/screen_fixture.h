@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame buffer under test: every test starts from a known pattern of
 // colours that no drawing operation uses, and every test ends by checking
 // that the video memory past the 64000 bytes of screen was not touched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A printer-emulator board on a pseudo terminal, as its users describe one:
 // after the reset that opening the port causes, a banner of comment lines,
 // then every packet of a session as a line of hex once the packet has ended

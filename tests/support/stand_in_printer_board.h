@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A USB printer interface board on a pseudo terminal, as its documentation
 // describes one (common/printer_board.h has the protocol): once the port is
 // opened it says "Printer connected", takes D and P packets and answers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tile layout the tests read pictures with: 20 tiles to a tile row of
 // 320 bytes, 16 bytes a tile, a byte pair a tile line (low plane, then
 // high plane), bit 7 the leftmost pixel.

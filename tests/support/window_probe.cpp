@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small program on the machine for the window tests: it asks for a key
 // on the text screen, then draws a test screen, polls the mouse as PIXOR's
 // main loop does, and says on standard output what it saw, one line each:
