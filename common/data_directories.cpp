@@ -73,7 +73,7 @@ std::string data_search_places() {
 bool make_user_album_directory(std::string *directory, std::string *error) {
     const char *data_home = std::getenv("XDG_DATA_HOME");
     const char *home = std::getenv("HOME");
-    // The base directory specification: a relative XDG_DATA_HOME is ignored.
+    // As XDG's base directories have it: a relative XDG_DATA_HOME is ignored.
     if (data_home != nullptr && data_home[0] == '/') {
         *directory = std::string(data_home) + "/pixor";
     } else if (home != nullptr && home[0] == '/') {
