@@ -55,10 +55,21 @@ void window_key(uint16_t usage, bool down) {
     if (code != 0) keyboard_event(down ? code : uint8_t(code | SCAN_RELEASE));
 }
 
+// The window taken away ends the run as its close does, with one line,
+// counted as the run's failure.
+void window_lost(const char *why) {
+    failure_line("%s: PIXOR ends", why);
+    machine_request_close();
+}
+
 const WindowSinks WINDOW_SINKS = {
-    scanout_frame_if_changed, window_key,
-    mouse_host_move,          mouse_host_buttons,
-    mouse_host_buttons_held,  machine_request_close,
+    scanout_frame_if_changed,
+    window_key,
+    mouse_host_move,
+    mouse_host_buttons,
+    mouse_host_buttons_held,
+    machine_request_close,
+    window_lost,
 };
 
 // What is on the parallel port's pins, in the order they see data writes:

@@ -14,7 +14,6 @@
 #include <mutex>
 #include <thread>
 
-#include "machine/host/messages.h"
 #include "machine/host/window.h"
 #include "machine/host/x11_errors.h"
 
@@ -48,13 +47,12 @@ std::atomic<bool> window_is_open{false};
 // display gone.
 std::atomic<bool> window_taken{false};
 
-// The run ends as the window's close ends it, with the one line saying why,
-// counted as a failure so that the run ends with status 1.
+// The run ends as the window's close ends it, with the one line saying why
+// (the machine counts it as a failure: the run ends with status 1).
 void window_taken_away(const char *why) {
     window_taken = true;
     window_is_open = false; // a title no one will see
-    failure_line("%s: PIXOR ends", why);
-    window_sinks.close();
+    window_sinks.lost(why);
 }
 
 // How a frame reaches the window. The window surface, scaled here, is the

@@ -41,6 +41,9 @@ struct WindowSinks {
     uint16_t (*buttons_held)() = nullptr;
     // The user closed the window.
     void (*close)() = nullptr;
+    // The host took the window away (destroyed by another client, its
+    // display gone): why, for the line that ends the run.
+    void (*lost)(const char *why) = nullptr;
 };
 
 bool window_open(const WindowOptions &options, const WindowSinks &sinks, std::string *error);
