@@ -107,27 +107,19 @@ TEST_F(WindowRunTest, TitleNotesSaveAndExport) {
     if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
     copy_background();
     store_slot_0(18 * 320);
-    // title TEXT: the title once it is TEXT, or after 10 s whatever it is.
-    const std::string script =
-        WINDOW_PRESS +
-        "title() {\n"
-        "    for i in $(seq 100); do\n"
-        "        [ \"$(xdotool getwindowname $window)\" = \"$1\" ] && break; sleep 0.1\n"
-        "    done\n"
-        "    echo title: $(xdotool getwindowname $window)\n"
-        "}\n" +
-        WINDOW_PIXOR_ENVIRONMENT + std::string(PIXOR_BINARY) +
-        " --link none >console.txt 2>errors.txt </dev/null &\n"
-        "pixor=$!\n"
-        "window=$(xdotool search --sync --name '^PIXOR$' | head -1)\n"
-        "sleep 0.5\n"
-        "press 252 634\n" // slot 0: its picture
-        "press 841 292\n" // SAVE
-        "title 'PIXOR - saved in slot 0'\n"
-        "press 841 353\n" // EXPORT
-        "title 'PIXOR - GBPIC000.BMP written'\n"
-        "title PIXOR\n"
-        "kill -TERM $pixor; wait $pixor\n";
+    const std::string script = WINDOW_PRESS + WINDOW_TITLE + WINDOW_PIXOR_ENVIRONMENT +
+                               std::string(PIXOR_BINARY) +
+                               " --link none >console.txt 2>errors.txt </dev/null &\n"
+                               "pixor=$!\n"
+                               "window=$(xdotool search --sync --name '^PIXOR$' | head -1)\n"
+                               "sleep 0.5\n"
+                               "press 252 634\n" // slot 0: its picture
+                               "press 841 292\n" // SAVE
+                               "title 'PIXOR - saved in slot 0'\n"
+                               "press 841 353\n" // EXPORT
+                               "title 'PIXOR - GBPIC000.BMP written'\n"
+                               "title PIXOR\n"
+                               "kill -TERM $pixor; wait $pixor\n";
     write_file("drive.sh", bytes_of(script));
     std::string output = run_under_xvfb("drive.sh");
     EXPECT_NE(output.find("title: PIXOR - saved in slot 0\ntitle: PIXOR - GBPIC000.BMP written\n"
@@ -163,7 +155,7 @@ TEST_F(WindowRunTest, SilentPeerFailedSaveClosedPrintAndFatalSignal) {
         "print('echo', 'on' if lflag & termios.ECHO else 'off')\n";
     write_file("tty_probe.py", bytes_of(tty_probe));
     const std::string script =
-        "ulimit -c 0\n" + WINDOW_PRESS +
+        "ulimit -c 0\n" + WINDOW_PRESS + WINDOW_TITLE +
         "ended() {\n"
         "    for i in $(seq 50); do kill -0 $pixor 2>/dev/null || break; sleep 0.1; done\n"
         "    if kill -0 $pixor 2>/dev/null; then echo hung; kill -9 $pixor; fi\n"
@@ -179,8 +171,7 @@ TEST_F(WindowRunTest, SilentPeerFailedSaveClosedPrintAndFatalSignal) {
         "xdotool key space\n"
         "sleep 0.5\n"
         "press 841 292\n" // SAVE
-        "sleep 0.5\n"
-        "echo title: $(xdotool getwindowname $window)\n"
+        "title 'PIXOR - pixor: cannot write ALBUM.DAT: the file is read-only'\n"
         "kill -TERM $pixor\n"
         "ended\n" +
         (UNPACED_WRITES_ARE_FAST

@@ -46,6 +46,15 @@ inline const std::string WINDOW_PRESS =
     "    xdotool mousemove --window $window $1 $2; sleep 0.2\n"
     "    xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.3\n"
     "}\n";
+// `title TEXT`: waits until $window's title is TEXT, 10 s at most, then
+// prints "title: " and the title as it is.
+inline const std::string WINDOW_TITLE =
+    "title() {\n"
+    "    for i in $(seq 100); do\n"
+    "        [ \"$(xdotool getwindowname $window)\" = \"$1\" ] && break; sleep 0.1\n"
+    "    done\n"
+    "    echo title: $(xdotool getwindowname $window)\n"
+    "}\n";
 inline const std::string WINDOW_PIXOR_ENVIRONMENT =
     "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ";
 // Debian's python3 with its packages (Pillow): not a user's own interpreter.
