@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr uint32_t GAME_BOY_CLOCK = 8192;
 constexpr int RECEPTIONS = 20;
 constexpr int PRINTS_PER_RECEPTION = 5; // 29920 bytes: within indata
 
@@ -90,8 +89,8 @@ Outcome run_at(uint32_t clock_hz) {
         options.prints = PRINTS_PER_RECEPTION;
         options.clock_hz = clock_hz;
         // The camera's pause between bytes, scaled with the clock.
-        options.byte_gap_ns = 230'000ull * GAME_BOY_CLOCK / clock_hz;
-        options.packet_gap_ns = 2'000'000ull * GAME_BOY_CLOCK / clock_hz;
+        options.byte_gap_ns = GAMEBOY_BYTE_GAP_NS * GAMEBOY_CLOCK_HZ / clock_hz;
+        options.packet_gap_ns = GAMEBOY_PACKET_GAP_NS * GAMEBOY_CLOCK_HZ / clock_hz;
         options.start_delay_ns = 1'000'000;
         options.print_gap_ns = 1'000'000;
         GameBoy *raw = nullptr;
@@ -118,7 +117,7 @@ Outcome run_at(uint32_t clock_hz) {
     }
     outcome.pulses_per_second = double(pulses) / busy_seconds;
     outcome.running_share = busy_seconds / wall_seconds;
-    double byte_seconds = 8.0 / clock_hz + 230e-6 * GAME_BOY_CLOCK / clock_hz;
+    double byte_seconds = 8.0 / clock_hz + GAMEBOY_BYTE_GAP_NS * 1e-9 * GAMEBOY_CLOCK_HZ / clock_hz;
     outcome.nominal_pulses_per_second = 8 / byte_seconds;
     return outcome;
 }
@@ -131,7 +130,7 @@ bool passed(const Outcome &outcome) {
 void report(uint32_t clock_hz, const Outcome &outcome) {
     std::printf("%9u Hz (%4ux): %s, prints %s; wire %.0f of %.0f pulses/s; devices waited "
                 "%llu times, machine time %.1f%% of wall time\n",
-                clock_hz, clock_hz / GAME_BOY_CLOCK, passed(outcome) ? "passed" : "FAILED",
+                clock_hz, clock_hz / GAMEBOY_CLOCK_HZ, passed(outcome) ? "passed" : "FAILED",
                 outcome.exact ? "exact" : "WRONG", outcome.pulses_per_second,
                 outcome.nominal_pulses_per_second, static_cast<unsigned long long>(outcome.freezes),
                 100 * outcome.running_share);
@@ -145,19 +144,20 @@ uint32_t highest_clock() {
     uint32_t best = 0;
     // From 64x up while it passes; below 64x only if 64x fails.
     for (uint32_t multiple = 64; multiple <= 4096; multiple *= 2) {
-        Outcome outcome = run_at(GAME_BOY_CLOCK * multiple);
-        report(GAME_BOY_CLOCK * multiple, outcome);
+        Outcome outcome = run_at(GAMEBOY_CLOCK_HZ * multiple);
+        report(GAMEBOY_CLOCK_HZ * multiple, outcome);
         if (!passed(outcome)) break;
-        best = GAME_BOY_CLOCK * multiple;
+        best = GAMEBOY_CLOCK_HZ * multiple;
     }
     for (uint32_t multiple = 32; best == 0 && multiple >= 1; multiple /= 2) {
-        Outcome outcome = run_at(GAME_BOY_CLOCK * multiple);
-        report(GAME_BOY_CLOCK * multiple, outcome);
-        if (passed(outcome)) best = GAME_BOY_CLOCK * multiple;
+        Outcome outcome = run_at(GAMEBOY_CLOCK_HZ * multiple);
+        report(GAMEBOY_CLOCK_HZ * multiple, outcome);
+        if (passed(outcome)) best = GAMEBOY_CLOCK_HZ * multiple;
     }
     std::printf("highest clock passed with 100 prints, answers %s: %u Hz = %ux the Game Boy's "
                 "%u Hz (goal 64x)\n",
-                printer_answers ? "printer" : "fixed", best, best / GAME_BOY_CLOCK, GAME_BOY_CLOCK);
+                printer_answers ? "printer" : "fixed", best, best / GAMEBOY_CLOCK_HZ,
+                GAMEBOY_CLOCK_HZ);
     return best;
 }
 
@@ -185,16 +185,16 @@ int main(int argc, char **argv) {
         // Only the clocks given, as multiples of 8192 Hz.
         answer_mode = printer_answers ? ANSWERS_PRINTER : ANSWERS_FIXED;
         for (uint32_t multiple : multiples) {
-            uint32_t clock_hz = GAME_BOY_CLOCK * multiple;
+            uint32_t clock_hz = GAMEBOY_CLOCK_HZ * multiple;
             report(clock_hz, run_at(clock_hz));
         }
         release_buffers();
         return 0;
     }
-    bool goal_met = highest_clock() >= GAME_BOY_CLOCK * 64;
+    bool goal_met = highest_clock() >= GAMEBOY_CLOCK_HZ * 64;
     if (both) {
         printer_answers = true;
-        goal_met = highest_clock() >= GAME_BOY_CLOCK * 64 && goal_met;
+        goal_met = highest_clock() >= GAMEBOY_CLOCK_HZ * 64 && goal_met;
     }
     release_buffers();
     return goal_met ? 0 : 1;

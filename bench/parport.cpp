@@ -27,13 +27,15 @@
 #include "machine/keyboard.h"
 #include "machine/parallel_port.h"
 #include "machine/pc/bios.h"
+#include "machine/peers/gameboy.h"
+#include "machine/peers/gameboy.h"
 #include "machine/peers/parport_link.h"
 #include "tests/support/fake_ppdev.h"
 #include "tests/support/host_load.h"
 
 namespace {
 
-constexpr double BIT_US = 1e6 / 8192;
+constexpr double BIT_US = 1e6 / GAMEBOY_CLOCK_HZ;
 
 FakePortPins *timed_pins = nullptr;
 std::vector<uint64_t> delays;

@@ -36,13 +36,11 @@
 #include "machine/host/messages.h"
 #include "machine/pc/hands.h"
 #include "machine/pc/machine_time.h"
+#include "machine/peers/gameboy.h"
 #include "machine/peers/peer_drivers.h"
 
 namespace {
 
-constexpr uint32_t DEFAULT_CLOCK_HZ = 8192;
-constexpr uint64_t DEFAULT_BYTE_GAP_NS = 230'000;
-constexpr uint64_t PACKET_GAP_NS = 2'000'000;
 // Packets kept while the port does not listen: a long session.
 constexpr size_t WAITING_LIMIT = 1 << 20;
 // Lines named on stderr for what is skipped, then only a count.
@@ -57,8 +55,8 @@ const NumberOption NUMBER_OPTIONS[] = {
 
 struct CaptureSettings {
     std::string path;
-    uint32_t clock_hz = DEFAULT_CLOCK_HZ;
-    uint64_t byte_gap_ns = DEFAULT_BYTE_GAP_NS;
+    uint32_t clock_hz = GAMEBOY_CLOCK_HZ;
+    uint64_t byte_gap_ns = GAMEBOY_BYTE_GAP_NS;
     uint32_t baud = SERIAL_DEFAULT_BAUD;
 };
 
@@ -172,7 +170,7 @@ class CapturePeer : public LinkPeer {
         uint64_t byte_end = byte_start + 8 * period;
         if (++byte_index == packet.size()) {
             sending = false;
-            next_time = byte_end + PACKET_GAP_NS;
+            next_time = byte_end + GAMEBOY_PACKET_GAP_NS;
             return;
         }
         byte_start = byte_end + settings.byte_gap_ns;

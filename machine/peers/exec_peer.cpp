@@ -2,6 +2,7 @@
 #include "machine/peers/exec_peer.h"
 #include "machine/host/messages.h"
 #include "machine/pc/hands.h"
+#include "machine/peers/gameboy.h"
 #include "machine/peers/peer_drivers.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ namespace {
 
 uint64_t silence_limit_ms = 10'000;
 
-constexpr uint64_t BIT_TIME = NS_PER_SECOND / 8192;
+constexpr uint64_t BIT_TIME = NS_PER_SECOND / GAMEBOY_CLOCK_HZ;
 // Ignored characters read in one go before a bit time passes.
 constexpr int IGNORED_LIMIT = 4096;
 // How long a finished peer may take to exit, one told to stop, and one

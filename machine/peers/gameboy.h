@@ -18,12 +18,18 @@
 
 #include "machine/pc/cable.h"
 
+// A Game Boy's link timing: its clock, the gap the camera leaves between
+// bytes, and between packets (also the pace of a replayed capture).
+constexpr uint32_t GAMEBOY_CLOCK_HZ = 8192;
+constexpr uint64_t GAMEBOY_BYTE_GAP_NS = 230'000;
+constexpr uint64_t GAMEBOY_PACKET_GAP_NS = 2'000'000;
+
 struct GameBoyOptions {
     std::vector<uint8_t> picture; // tiles in the program's layout
     int prints = 1;
-    uint32_t clock_hz = 8192;
-    uint64_t byte_gap_ns = 230'000; // as the camera leaves between bytes
-    uint64_t packet_gap_ns = 2'000'000;
+    uint32_t clock_hz = GAMEBOY_CLOCK_HZ;
+    uint64_t byte_gap_ns = GAMEBOY_BYTE_GAP_NS;
+    uint64_t packet_gap_ns = GAMEBOY_PACKET_GAP_NS;
     uint64_t print_gap_ns = 1'000'000'000;
     uint64_t start_delay_ns = 100'000'000; // after the port starts listening
     uint8_t margins = 0x13;

@@ -16,6 +16,7 @@
 #include "machine/peers/parport_link.h"
 #include "machine/host/messages.h"
 #include "machine/pc/cable.h"
+#include "machine/peers/gameboy.h"
 #include "machine/peers/peer_drivers.h"
 
 #include <atomic>
@@ -37,8 +38,8 @@
 
 namespace {
 
-// A bit at the Game Boy's 8192 Hz; the clock is low for the first half.
-constexpr uint64_t BIT_NS = 122'070;
+// A bit at the Game Boy's clock; the clock is low for the first half.
+constexpr uint64_t BIT_NS = NS_PER_SECOND / GAMEBOY_CLOCK_HZ;
 constexpr int INTERRUPT_WAIT_US = 10'000;
 // A cable with an edge this recent is in the middle of a transfer.
 constexpr uint64_t ACTIVE_NS = 10'000'000;

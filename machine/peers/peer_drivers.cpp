@@ -8,7 +8,8 @@ std::unique_ptr<LinkPeer> open_nothing(const std::string &, bool, std::string *)
 }
 
 const PeerDriver *const DRIVERS[] = {
-    &GAMEBOY_DRIVER, &EXEC_DRIVER, &PARPORT_DRIVER, &BGB_DRIVER, &CAPTURE_DRIVER, &PRINTER_BOARD_DRIVER, &NO_PEER_DRIVER,
+    &GAMEBOY_DRIVER, &EXEC_DRIVER,          &PARPORT_DRIVER, &BGB_DRIVER,
+    &CAPTURE_DRIVER, &PRINTER_BOARD_DRIVER, &NO_PEER_DRIVER,
 };
 
 } // namespace

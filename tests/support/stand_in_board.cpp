@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "machine/host/host_clock.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace {
 
@@ -47,10 +48,7 @@ std::vector<std::string> capture_lines(const std::string &path) {
 }
 
 StandInBoard::StandInBoard(StandInBoardOptions new_options) : options(std::move(new_options)) {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-        throw std::runtime_error("no pseudo terminal");
-    device = ptsname(master);
+    master = open_pseudo_terminal(&device);
     // Held open from the start: the terminal is raw before its reader opens
     // it, and what waits in it for the reader can be counted.
     watch = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

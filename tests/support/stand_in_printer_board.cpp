@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "machine/host/host_clock.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace {
 
@@ -40,10 +41,7 @@ std::string hex(uint8_t value) {
 
 StandInPrinterBoard::StandInPrinterBoard(StandInPrinterOptions new_options)
     : options(std::move(new_options)) {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-        throw std::runtime_error("no pseudo terminal");
-    terminal = ptsname(master);
+    master = open_pseudo_terminal(&terminal);
     // The board's side is raw: what it writes arrives as written.
     termios2 settings{};
     ioctl(master, TCGETS2, &settings);
