@@ -91,5 +91,5 @@ fi
 echo "Building PIXOR for Windows"
 cmake -S . -B "$root/pixor" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DPIXOR_WINDOWS_PREFIX="$prefix" -DPIXOR_BENCH=OFF "$@" >/dev/null
-ninja -C "$root/pixor" -j "$jobs" all pixor_installer
-cat "$root/pixor/installer_path"
+ninja -C "$root/pixor" -j "$jobs"
+ls "$root"/pixor/pixor-*-setup.exe
