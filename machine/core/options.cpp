@@ -246,6 +246,10 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
             "unknown --link value '" + link +
             "' (gameboy, exec:COMMAND, parport[:DEVICE], bgb[:HOST:PORT], bgb:listen[:PORT], "
             "capture:PATH, printer-board:DEVICE or none)");
+    if (driver->unavailable != nullptr) {
+        std::string refusal = driver->unavailable();
+        if (!refusal.empty()) return fail(refusal);
+    }
     if (scripted) {
         if (!read_script(script, &config.steps, &error)) return fail(error);
         config.scripted = true;
