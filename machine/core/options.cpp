@@ -7,7 +7,6 @@
 #include <cstring>
 #include <getopt.h>
 #include <string>
-#include <unistd.h>
 
 #include "common/command_line.h"
 #include "common/data_directories.h"
@@ -15,6 +14,7 @@
 #include "machine/host/decimal.h"
 #include "machine/host/host_files.h"
 #include "machine/host/messages.h"
+#include "machine/host/window.h"
 #include "machine/peers/peer_drivers.h"
 
 namespace {
@@ -103,12 +103,6 @@ bool read_script(const std::string &path, std::vector<ScriptStep> *steps, std::s
         return false;
     }
     return parse_script(text, path, steps, error);
-}
-
-bool display_available() {
-    const char *x11 = std::getenv("DISPLAY");
-    const char *wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
 } // namespace
@@ -233,8 +227,8 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
         message_line("%s", error.c_str());
         return 1;
     }
-    if (!directory.empty() && chdir(directory.c_str()) != 0) {
-        message_line("cannot enter %s: %s", directory.c_str(), std::strerror(errno));
+    if (!directory.empty() && !host_enter_directory(directory, &error)) {
+        message_line("cannot enter %s: %s", directory.c_str(), error.c_str());
         return 1;
     }
     if (answers == "printer") config.environment.push_back("PIXOR_ANSWERS=PRINTER");
@@ -246,13 +240,17 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
             "unknown --link value '" + link +
             "' (gameboy, exec:COMMAND, parport[:DEVICE], bgb[:HOST:PORT], bgb:listen[:PORT], "
             "capture:PATH, printer-board:DEVICE or none)");
+    if (driver->unavailable != nullptr) {
+        std::string refusal = driver->unavailable();
+        if (!refusal.empty()) return fail(refusal);
+    }
     if (scripted) {
         if (!read_script(script, &config.steps, &error)) return fail(error);
         config.scripted = true;
     }
     // The window runs in real time: the peer is made for the clock it will
     // run under.
-    bool no_display = !headless && !display_available();
+    bool no_display = !headless && !window_display_available();
     config.window = !headless && !no_display;
     std::string settings = colon == std::string::npos ? "" : link.substr(colon + 1);
     if (driver->needs_realtime || config.window ||

@@ -160,7 +160,7 @@ bool Window::open(std::string *error) {
     // X image, not a GL texture behind SDL's back.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // SIGINT and SIGTERM are the machine's (machine/core/signals.h).
+    // SIGINT and SIGTERM are the machine's (machine/host/ending_signals.h).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = SDL_GetError();

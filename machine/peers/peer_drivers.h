@@ -24,6 +24,10 @@ struct PeerDriver {
     // When given: whether these settings name a real device, which keeps
     // its own time, so that the machine runs in real time.
     bool (*needs_realtime_for)(const std::string &settings) = nullptr;
+    // When given: a line for the user when this host cannot have the peer
+    // at all, whatever the settings ("" when it can); then the exit status
+    // is 2, as for a --link value that names nothing.
+    std::string (*unavailable)() = nullptr;
 };
 
 // The driver --link names, or null.

@@ -44,3 +44,9 @@ bool read_user_file(const std::string &path, size_t limit, std::string *bytes, s
     *error = reason;
     return false;
 }
+
+bool host_enter_directory(const std::string &path, std::string *error) {
+    if (chdir(path.c_str()) == 0) return true;
+    *error = std::strerror(errno);
+    return false;
+}

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "machine/core/signals.h"
+#include "machine/host/ending_signals.h"
 
 #include <atomic>
 #include <csignal>
