@@ -82,10 +82,13 @@ debian_library libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
 debian_library giflib
 debian_library libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
 if [ ! -f "$prefix/built/googletest" ]; then
-    echo "Building GoogleTest from /usr/src/googletest for Windows"
+    version=$(dpkg-query -W -f='${Version}' googletest)
+    echo "Building GoogleTest $version from /usr/src/googletest for Windows"
+    start=$SECONDS
     mkdir -p "$root/libs" "$prefix/built"
     cross_build googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
-    dpkg-query -W -f='${Version}\n' googletest >"$prefix/built/googletest"
+    echo "$version" >"$prefix/built/googletest"
+    echo "  googletest: $((SECONDS - start)) s"
 fi
 
 echo "Building PIXOR for Windows"
