@@ -28,12 +28,13 @@ echo "== plain build"
 configure_and_test build/test
 echo "== Windows build, under Wine"
 PIXOR_JOBS=$jobs ./scripts/windows.sh -DPIXOR_LINUX_BUILD="$PWD/build/test"
-. scripts/wine.sh
-wine_start "$PWD/build/windows/wine"
-trap wine_stop EXIT
-(cd build/windows/pixor && ctest --output-on-failure -j "$jobs")
-wine_stop
-trap - EXIT
+# In a subshell: Wine's environment stays out of the builds after it.
+(
+    . scripts/wine.sh
+    wine_start "$PWD/build/windows/wine"
+    trap wine_stop EXIT
+    cd build/windows/pixor && ctest --output-on-failure -j "$jobs"
+)
 echo "== address and undefined behaviour sanitizers"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     configure_and_test build/asan -DPIXOR_SANITIZE=address -DPIXOR_BENCH=OFF \
