@@ -93,6 +93,6 @@ fi
 
 echo "Building PIXOR for Windows"
 cmake -S . -B "$root/pixor" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DPIXOR_WINDOWS_PREFIX="$prefix" -DPIXOR_BENCH=OFF "$@" >/dev/null
+    -DPIXOR_WINDOWS_PREFIX="$prefix" "$@" >/dev/null
 ninja -C "$root/pixor" -j "$jobs"
 ls "$root"/pixor/pixor-*-setup.exe
