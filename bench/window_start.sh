@@ -1,0 +1,51 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The start to the window: from starting each PIXOR given (a .exe under
+# Wine) to its window shown on Xvfb, the median of 5 starts, and each as a
+# ratio to the first given. Run it under xvfb-run:
+#
+#   xvfb-run -a sh bench/window_start.sh build/rel/pixor build/windows/pixor/pixor.exe
+#
+# Wine's prefix and server as scripts/wine.sh leaves them (WINEPREFIX).
+set -eu
+work=$(mktemp -d "${TMPDIR:-/tmp}/window-start.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+source=$(cd "$(dirname "$0")/.." && pwd)
+cp "$source/data/PIXOR.pcx" "$work/"
+head -c 602 /dev/zero >"$work/ALBUM.DAT"
+
+# Milliseconds from the start to the window, once.
+start_once() {
+    begin=$(date +%s%N)
+    case $1 in
+    *.exe) (cd "$work" && exec wine "$1" </dev/null >/dev/null 2>&1) & ;;
+    *) (cd "$work" && exec "$1" </dev/null >/dev/null 2>&1) & ;;
+    esac
+    pid=$!
+    # xdotool's own --sync looks only every half second.
+    tries=0
+    until xdotool search --onlyvisible --name '^PIXOR$' >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        [ $tries -lt 3000 ] || { echo "$1: no window in 30 s" >&2; exit 1; }
+        sleep 0.01
+    done
+    end=$(date +%s%N)
+    kill $pid
+    wait $pid 2>/dev/null || true
+    # Until the window is gone, so that the next search finds the next one.
+    tries=0
+    while xdotool search --onlyvisible --name '^PIXOR$' >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        [ $tries -lt 200 ] || { echo "$1: its window outlived it by 10 s" >&2; exit 1; }
+        sleep 0.05
+    done
+    echo $(((end - begin) / 1000000))
+}
+
+first=
+for program in "$@"; do
+    times=$(for i in 1 2 3 4 5; do start_once "$program"; done | sort -n | tr '\n' ' ')
+    median=$(echo $times | cut -d' ' -f3)
+    : "${first:=$median}"
+    echo "$program: median $median ms (starts: $times), $(awk "BEGIN { printf \"%.2f\", $median / $first }")x the first"
+done

@@ -1,0 +1,65 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# pixor.exe under Wine opens its window on an X server (Xvfb) and shows the
+# main screen as the Linux build does, pixel for pixel; a click on QUIT
+# ends it with status 0, as on Linux.
+# Arguments: the Linux build's pixor, the Windows build's pixor.exe, the
+# source tree.
+set -eu
+if [ -z "${PIXOR_UNDER_XVFB:-}" ]; then
+    # A display number of this test's own to start looking from: two
+    # xvfb-run -a started at once may take the same one.
+    PIXOR_UNDER_XVFB=1 exec xvfb-run -a -n $((100 + $$ % 30000)) -s '-screen 0 1280x1024x24' \
+        sh "$0" "$@"
+fi
+linux=$1
+windows=$2
+source=$3
+work=$(mktemp -d "${TMPDIR:-/tmp}/window.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Starts the program given in a directory of its own, waits for its window
+# and for the main screen (two screenshots alike, half a second apart),
+# leaves that in NAME.png, then clicks QUIT (screen pixel 280, 64 of the
+# 960 x 720 window) and waits up to 20 s for the end.
+shoot() {
+    name=$1
+    shift
+    dir=$work/$name
+    mkdir "$dir"
+    cp "$source/data/PIXOR.pcx" "$dir/"
+    head -c 602 /dev/zero >"$dir/ALBUM.DAT"
+    (cd "$dir" && exec "$@" </dev/null >console.txt 2>errors.txt) &
+    pid=$!
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^PIXOR$' | head -1) ||
+        fail "$name: no window in 60 s: $(cat "$dir/errors.txt")"
+    for i in $(seq 40); do
+        sleep 0.5
+        import -window "$window" "$dir/now.png"
+        if [ -f "$dir/before.png" ] && compare -metric AE "$dir/before.png" "$dir/now.png" null: 2>/dev/null; then
+            break
+        fi
+        mv "$dir/now.png" "$dir/before.png"
+    done
+    mv "$dir/now.png" "$work/$name.png"
+    xdotool mousemove --window "$window" 841 230 click 1
+    for i in $(seq 200); do
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 $pid 2>/dev/null; then
+        kill -9 $pid
+        fail "$name: QUIT did not end it in 20 s"
+    fi
+    wait $pid || fail "$name: QUIT ended it with status $?: $(cat "$dir/errors.txt")"
+}
+shoot linux "$linux"
+shoot windows wine "$windows"
+[ "$(identify -format '%wx%h' "$work/windows.png")" = "$(identify -format '%wx%h' "$work/linux.png")" ] ||
+    fail "the window is $(identify -format '%wx%h' "$work/windows.png") on Windows, $(identify -format '%wx%h' "$work/linux.png") on Linux"
+differing=$(compare -metric AE "$work/linux.png" "$work/windows.png" null: 2>&1) ||
+    fail "the main screen differs from Linux's in $differing pixels"
