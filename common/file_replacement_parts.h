@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "common/file_replacement.h"
+struct FileReplacement;
 
 // A replacement's temporary file is ".NAME" and this, mkstemp's six
 // letters and digits in place of the X's.

@@ -12,6 +12,7 @@
 #include "common/data_directories.h"
 #include "machine/core/machine.h"
 #include "machine/host/decimal.h"
+#include "machine/host/host_console.h"
 #include "machine/host/host_files.h"
 #include "machine/host/messages.h"
 #include "machine/host/window.h"
@@ -108,6 +109,7 @@ bool read_script(const std::string &path, std::vector<ScriptStep> *steps, std::s
 } // namespace
 
 int machine_start(int argc, char **argv, const std::vector<std::string> &data_files) {
+    host_console_attach();
     MachineConfig config;
     std::string link = "gameboy";
     std::string script;
