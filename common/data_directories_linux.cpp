@@ -60,6 +60,10 @@ bool make_directories(const std::string &path, std::string *error) {
 
 } // namespace
 
+const char USER_ALBUM_HELP[] =
+    "  user's album directory ($XDG_DATA_HOME/pixor, ~/.local/share/pixor), made\n"
+    "  when missing.\n";
+
 bool make_user_album_directory(std::string *directory, std::string *error) {
     const char *data_home = std::getenv("XDG_DATA_HOME");
     const char *home = std::getenv("HOME");

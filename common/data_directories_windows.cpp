@@ -37,6 +37,9 @@ std::string data_current_directory() {
     return utf8_text(here);
 }
 
+const char USER_ALBUM_HELP[] =
+    "  user's album directory (%LOCALAPPDATA%\\pixor), made when missing.\n";
+
 bool make_user_album_directory(std::string *directory, std::string *error) {
     const wchar_t *local = _wgetenv(L"LOCALAPPDATA");
     if (local == nullptr || *local == L'\0') {

@@ -20,7 +20,7 @@
 
 namespace {
 
-const char USAGE[] =
+const char USAGE_HEAD[] =
     "Usage: pixor [-C DIR | --user-album] [--headless] [--realtime] [--square-pixels]\n"
     "             [--fullscreen] [--link PEER] [--answers fixed|printer]\n"
     "             [--script FILE] [--printer-output FILE] [--port-log FILE]\n"
@@ -29,9 +29,9 @@ const char USAGE[] =
     "  Receives pictures from a Game Boy as a Game Boy Printer, keeps them in an\n"
     "  album, exports and prints them. PIXOR works in the current directory (its\n"
     "  album, exports, and the background PIXOR.pcx, which is otherwise taken from\n"
-    "  the installed data directory); -C DIR works in DIR, --user-album in the\n"
-    "  user's album directory ($XDG_DATA_HOME/pixor, ~/.local/share/pixor), made\n"
-    "  when missing.\n"
+    "  the installed data directory); -C DIR works in DIR, --user-album in the\n";
+// Then USER_ALBUM_HELP, the user's album directory as this OS has it.
+const char USAGE_TAIL[] =
     "  Without --headless PIXOR runs in real time in a window (Alt+Enter: full\n"
     "  screen; closing the window ends the run as QUIT does); with no display\n"
     "  it runs headless. --headless runs in virtual time with no window, or in\n"
@@ -211,7 +211,9 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
             user_album = true;
             break;
         case 'h':
-            std::fputs(USAGE, stdout);
+            std::fputs(USAGE_HEAD, stdout);
+            std::fputs(USER_ALBUM_HELP, stdout);
+            std::fputs(USAGE_TAIL, stdout);
             std::exit(0);
         case VERSION:
             std::puts("pixor " PIXOR_VERSION);
