@@ -1,17 +1,14 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# pixor.exe under Wine opens its window on an X server (Xvfb) and shows the
-# main screen as the Linux build does, pixel for pixel; a click on QUIT
-# ends it with status 0, as on Linux.
+# pixor.exe under Wine opens its window on an X server (Wine's Xvfb) and
+# shows the main screen as the Linux build does, pixel for pixel; a click
+# on QUIT ends it with status 0, as on Linux.
 # Arguments: the Linux build's pixor, the Windows build's pixor.exe, the
 # source tree.
 set -eu
-if [ -z "${PIXOR_UNDER_XVFB:-}" ]; then
-    # A display number of this test's own to start looking from: two
-    # xvfb-run -a started at once may take the same one.
-    PIXOR_UNDER_XVFB=1 exec xvfb-run -a -n $((100 + $$ % 30000)) -s '-screen 0 1280x1024x24' \
-        sh "$0" "$@"
-fi
+# Wine's display (scripts/wine.sh): Wine opens windows only on the display
+# its desktop process has.
+[ -n "${DISPLAY:-}" ] || { echo "FAIL: no DISPLAY: run under scripts/wine.sh's wine_start" >&2; exit 1; }
 linux=$1
 windows=$2
 source=$3
@@ -22,8 +19,9 @@ fail() {
     exit 1
 }
 
-# Starts the program given in a directory of its own, waits for its window
-# and for the main screen (two screenshots alike, half a second apart),
+# Starts the program given in a directory of its own, waits for its window,
+# puts the pointer on it and waits for the main screen (two screenshots
+# alike, half a second apart),
 # leaves that in NAME.png, then clicks QUIT (screen pixel 280, 64 of the
 # 960 x 720 window) and waits up to 20 s for the end.
 shoot() {
@@ -35,11 +33,13 @@ shoot() {
     head -c 602 /dev/zero >"$dir/ALBUM.DAT"
     (cd "$dir" && exec "$@" </dev/null >console.txt 2>errors.txt) &
     pid=$!
-    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^PIXOR$' | head -1) ||
-        fail "$name: no window in 60 s: $(cat "$dir/errors.txt")"
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^PIXOR$' | head -1)
+    [ -n "$window" ] || fail "$name: no window in 60 s: $(cat "$dir/errors.txt")"
+    # The pointer to the middle of the view, in both the same place.
+    xdotool mousemove --window "$window" 480 360
     for i in $(seq 40); do
         sleep 0.5
-        import -window "$window" "$dir/now.png"
+        timeout 20 import -window "$window" "$dir/now.png"
         if [ -f "$dir/before.png" ] && compare -metric AE "$dir/before.png" "$dir/now.png" null: 2>/dev/null; then
             break
         fi
