@@ -1,12 +1,15 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The start to the window: from starting each PIXOR given (a .exe under
-# Wine) to its window shown on Xvfb, the median of 5 starts, and each as a
-# ratio to the first given. Run it under xvfb-run:
+# Wine) to its window shown on the display, the median of 5 starts, and
+# each as a ratio to the first given. Wine opens windows only on the
+# display its prefix started with: run it inside scripts/wine.sh's
+# wine_start, which makes an Xvfb when there is no display:
 #
-#   xvfb-run -a sh bench/window_start.sh build/rel/pixor build/windows/pixor/pixor.exe
+#   (. scripts/wine.sh && wine_start $PWD/build/windows/wine &&
+#    sh bench/window_start.sh build/rel/pixor build/windows/pixor/pixor.exe; wine_stop)
 #
-# Wine's prefix and server as scripts/wine.sh leaves them (WINEPREFIX).
+# or for Linux alone: xvfb-run -a sh bench/window_start.sh build/rel/pixor
 set -eu
 work=$(mktemp -d "${TMPDIR:-/tmp}/window-start.XXXXXX")
 trap 'rm -rf "$work"' EXIT
