@@ -17,6 +17,19 @@ source=$(cd "$(dirname "$0")/.." && pwd)
 cp "$source/data/PIXOR.pcx" "$work/"
 head -c 602 /dev/zero >"$work/ALBUM.DAT"
 
+# Waits until PIXOR's window is shown or gone, looking every 10 ms
+# (xdotool's own --sync looks every half second), 30 s at most.
+await_window() {
+    tries=0
+    while :; do
+        windows=$(xdotool search --onlyvisible --name '^PIXOR$' 2>/dev/null | wc -l)
+        case $1:$windows in shown:0 | gone:[1-9]*) ;; *) return 0 ;; esac
+        tries=$((tries + 1))
+        [ $tries -lt 3000 ] || { echo "$program: its window not $1 in 30 s" >&2; exit 1; }
+        sleep 0.01
+    done
+}
+
 # Milliseconds from the start to the window, once.
 start_once() {
     begin=$(date +%s%N)
@@ -25,23 +38,12 @@ start_once() {
     *) (cd "$work" && exec "$1" </dev/null >/dev/null 2>&1) & ;;
     esac
     pid=$!
-    # xdotool's own --sync looks only every half second.
-    tries=0
-    until xdotool search --onlyvisible --name '^PIXOR$' >/dev/null 2>&1; do
-        tries=$((tries + 1))
-        [ $tries -lt 3000 ] || { echo "$1: no window in 30 s" >&2; exit 1; }
-        sleep 0.01
-    done
+    await_window shown
     end=$(date +%s%N)
     kill $pid
     wait $pid 2>/dev/null || true
     # Until the window is gone, so that the next search finds the next one.
-    tries=0
-    while xdotool search --onlyvisible --name '^PIXOR$' >/dev/null 2>&1; do
-        tries=$((tries + 1))
-        [ $tries -lt 200 ] || { echo "$1: its window outlived it by 10 s" >&2; exit 1; }
-        sleep 0.05
-    done
+    await_window gone
     echo $(((end - begin) / 1000000))
 }
 

@@ -6,16 +6,10 @@
 # bgb:); each time the receiver saves exactly the picture sent.
 # Arguments: the Linux build's pixor, the Windows build's pixor.exe, the
 # source tree.
-set -eu
+. "$(dirname "$0")/support/windows_scripts.sh"
 linux=$1
 windows=$2
 source=$3
-work=$(mktemp -d "${TMPDIR:-/tmp}/link.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 # The receiver: OK, the prints, the space bar, SAVE in slot 0, QUIT. The
 # sender: slot 0 selected (down, up the strip), PRINT, QUIT.
@@ -44,23 +38,13 @@ exchange() {
     (cd "$receiver" && exec $1 --headless --script receive.txt --link bgb:listen:0 \
         </dev/null >console.txt 2>errors.txt) &
     listening=$!
-    port=
-    for i in $(seq 300); do
-        port=$(sed -n 's/.*waiting on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$receiver/errors.txt")
-        [ -n "$port" ] && break
-        sleep 0.1
-    done
-    [ -n "$port" ] || { kill $listening; fail "$name: the receiver did not listen: $(cat "$receiver/errors.txt")"; }
+    within 30 grep -q 'waiting on 127\.0\.0\.1:[0-9][0-9]* ' "$receiver/errors.txt" ||
+        { kill $listening; fail "$name: the receiver did not listen: $(cat "$receiver/errors.txt")"; }
+    port=$(sed -n 's/.*waiting on 127\.0\.0\.1:\([0-9][0-9]*\) .*/\1/p' "$receiver/errors.txt")
     (cd "$sender" && $2 --headless --script send.txt --link "bgb:127.0.0.1:$port" \
         </dev/null >console.txt 2>errors.txt) || fail "$name: the sender: status $?: $(cat "$sender/errors.txt")"
-    for i in $(seq 300); do
-        kill -0 $listening 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 $listening 2>/dev/null; then
-        kill -9 $listening
-        fail "$name: the receiver did not end within 30 s of the sender"
-    fi
+    within 30 ended $listening ||
+        { kill -9 $listening; fail "$name: the receiver did not end within 30 s of the sender"; }
     wait $listening || fail "$name: the receiver: status $?: $(cat "$receiver/errors.txt")"
     cmp -s "$work/picture/GBPIC000.DAT" "$receiver/GBPIC000.DAT" ||
         fail "$name: the receiver saved another picture: $(cat "$receiver/errors.txt" "$sender/errors.txt")"

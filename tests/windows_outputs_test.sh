@@ -6,12 +6,10 @@
 # and GIF of the slot; from the simulated Game Boy and from a real capture.
 # Each build runs in a directory of its own with the same files.
 # Arguments: the Linux build's directory, the Windows build's, the source tree.
-set -eu
+. "$(dirname "$0")/support/windows_scripts.sh"
 linux=$1
 windows=$2
 source=$3
-work=$(mktemp -d "${TMPDIR:-/tmp}/outputs.XXXXXX")
-trap 'rm -rf "$work"' EXIT
 
 # Receive, SAVE in slot 0, then EXPORT in each choice (BMP, PCX, GBR, C,
 # the link dump) and QUIT.
@@ -36,10 +34,7 @@ run() {
         "$@" pixor-album gif 0 --out picture.gif </dev/null >/dev/null 2>>errors.txt ||
             echo "pixor-album gif: status $?"
     ) >"$dir.failed"
-    if [ -s "$dir.failed" ]; then
-        echo "FAIL: $(basename "$dir"): $(cat "$dir.failed")" >&2
-        exit 1
-    fi
+    [ ! -s "$dir.failed" ] || fail "$(basename "$dir"): $(cat "$dir.failed")"
 }
 # The programs by name: each build's, natively or under Wine.
 linux_program() {

@@ -5,19 +5,13 @@
 # on QUIT ends it with status 0, as on Linux.
 # Arguments: the Linux build's pixor, the Windows build's pixor.exe, the
 # source tree.
-set -eu
+. "$(dirname "$0")/support/windows_scripts.sh"
 # Wine's display (scripts/wine.sh): Wine opens windows only on the display
 # its desktop process has.
-[ -n "${DISPLAY:-}" ] || { echo "FAIL: no DISPLAY: run under scripts/wine.sh's wine_start" >&2; exit 1; }
+[ -n "${DISPLAY:-}" ] || fail "no DISPLAY: run under scripts/wine.sh's wine_start"
 linux=$1
 windows=$2
 source=$3
-work=$(mktemp -d "${TMPDIR:-/tmp}/window.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 # Starts the program given in a directory of its own, waits for its window,
 # puts the pointer on it and waits for the main screen (two screenshots
@@ -47,14 +41,7 @@ shoot() {
     done
     mv "$dir/now.png" "$work/$name.png"
     xdotool mousemove --window "$window" 841 230 click 1
-    for i in $(seq 200); do
-        kill -0 $pid 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 $pid 2>/dev/null; then
-        kill -9 $pid
-        fail "$name: QUIT did not end it in 20 s"
-    fi
+    within 20 ended $pid || { kill -9 $pid; fail "$name: QUIT did not end it in 20 s"; }
     wait $pid || fail "$name: QUIT ended it with status $?: $(cat "$dir/errors.txt")"
 }
 shoot linux "$linux"
