@@ -30,8 +30,10 @@ constexpr double DOT_EDGE = 0.25;      // the edge's width, from full ink to non
 constexpr double INK_VARIATION = 0.05; // of the dot's ink, either way
 constexpr double RADIUS_VARIATION = 0.03;
 constexpr double PLACE_VARIATION = 0.03; // of a pitch, each way
-// The exposure byte's full range darkens or lightens by a quarter.
+// The exposure byte's range, 0 to 0x7F, darkens or lightens by up to a
+// quarter; a byte above it counts as its top.
 constexpr double EXPOSURE_RANGE = 0.25;
+constexpr uint8_t MAX_EXPOSURE = 0x7F;
 // Full ink as an index of the printed colours.
 constexpr int FULL_INK = 255;
 // A print's 180 dots an inch, in dots a metre.
@@ -121,12 +123,14 @@ void LookLines::place_dots(int row) {
     cached = row;
     int width = picture.width;
     dots.assign(size_t(3 * width), Dot{0, 0, 0, 0});
-    double exposure = 1 + EXPOSURE_RANGE *
-                              (double(std::min<int>(look.exposure, 0x7F)) - USUAL_EXPOSURE) /
-                              USUAL_EXPOSURE;
     for (int k = 0; k < 3; ++k) {
         int y = row - 1 + k;
         if (y < 0 || y >= picture.lines) continue;
+        uint8_t byte =
+            size_t(y) < look.line_exposures.size() ? look.line_exposures[size_t(y)] : look.exposure;
+        double exposure = 1 + EXPOSURE_RANGE *
+                                  (double(std::min(byte, MAX_EXPOSURE)) - USUAL_EXPOSURE) /
+                                  USUAL_EXPOSURE;
         for (int x = 0; x < width; ++x) {
             uint8_t shade = picture.shades[size_t(y) * size_t(width) + size_t(x)];
             if (shade == 0) continue; // a white dot leaves the paper bare

@@ -54,6 +54,9 @@ Commands:
       --palette game|P      game (default): as on paper, greys through each
                             print's palette byte; P colours those four shades
       --scale N             each pixel as an N x N block, 1-16 (default 1)
+      --paper COLOUR        the paper, as for png
+      --look plain|print    the dots, as for png, each print's as dark as its
+                            exposure
       --to-album FIRST      into album slots FIRST, FIRST+1, ... instead of PNGs
       --replace             with --to-album: replace pictures the slots hold
       --out DIR             where the PNGs go (default beside FILE, or here for
@@ -138,7 +141,7 @@ const Command COMMANDS[] = {
     {"import", command_import, {"dither"}, {"replace"}},
     {"capture",
      command_capture,
-     {"palette", "scale", "to-album", "out", "idle", "baud"},
+     {"palette", "scale", "to-album", "out", "idle", "baud", "paper", "look"},
      {"split", "replace"}},
     {"gif", command_gif, {"out", "delay", "loop", "palette", "scale", "paper", "look"}, {}},
     {"sheet", command_sheet, {"out", "columns", "palette", "scale", "paper", "look"}, {}},

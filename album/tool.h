@@ -103,6 +103,9 @@ struct Look {
     // The print's exposure byte, 0 (a quarter lighter) to 0x7F (a quarter
     // darker); the album keeps none, so its pictures print at the usual one.
     uint8_t exposure = USUAL_EXPOSURE;
+    // Each picture line's exposure, where its prints told theirs; empty:
+    // exposure for all.
+    std::vector<uint8_t> line_exposures;
     std::string paper; // the --paper given, or empty
 };
 // --paper white|yellow|blue|pink|#RRGGBB (into shade 0 of *palette) and

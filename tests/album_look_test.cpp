@@ -212,6 +212,44 @@ TEST_F(AlbumLookTest, GifAndSheetPrintTheSameWay) {
     EXPECT_LT(colour(sheet, dark)[0], 40);
 }
 
+// A capture's prints are drawn as dark as their exposure byte says: the
+// shared camera print (sent with 0x7F) again with 0x00 and 0x40, the usual
+// one, which draws the print as the album's picture of it is drawn.
+TEST_F(AlbumLookTest, CapturedPrintsAsDarkAsTheirExposure) {
+    std::string capture = text_of(read_file(PIXOR_FIXTURES "/captures/game-boy-camera.txt"));
+    const std::string sent = "88 33 02 00 04 00 01 13 E4 7F 7D 01";
+    size_t print = capture.find(sent);
+    ASSERT_NE(print, std::string::npos);
+    struct Case {
+        const char *exposure, *checksum;
+    } cases[] = {{"00", "FE 00"}, {"40", "3E 01"}, {"7F", "7D 01"}};
+    std::vector<std::string> files;
+    for (const Case &c : cases) {
+        std::string name = std::string("exposure-") + c.exposure;
+        write_file(name + ".txt",
+                   bytes_of(capture.substr(0, print) + "88 33 02 00 04 00 01 13 E4 " + c.exposure +
+                            " " + c.checksum + capture.substr(print + sent.size())));
+        AlbumRun run = run_album("capture " + name + ".txt --split --look print");
+        ASSERT_EQ(run.status, 0) << run.errors;
+        files.push_back(name + "-1.png");
+    }
+    ASSERT_EQ(run_album("capture exposure-40.txt --split --to-album 1").status, 0);
+    ASSERT_EQ(run_album("png 1 --look print").status, 0);
+    files.push_back("GBPIC001.png");
+    std::vector<PngRead> pngs = read_pngs(files);
+    double previous = 256;
+    for (size_t k = 0; k < 3; ++k) {
+        std::vector<int> levels = greys(pngs[k]);
+        double mean = 0;
+        for (int level : levels) mean += level;
+        mean /= double(levels.size());
+        EXPECT_LT(mean, previous - 5) << cases[k].exposure;
+        previous = mean;
+    }
+    EXPECT_EQ(pngs[1].pixels, pngs[3].pixels);
+    EXPECT_EQ(pngs[1].palette, pngs[3].palette);
+}
+
 // The exposure of the print darkens or lightens the dots by up to a quarter:
 // measured in their middles, where no neighbour reaches.
 TEST(LookLinesTest, ExposureDarkensOrLightensByAQuarter) {
