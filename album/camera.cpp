@@ -302,11 +302,15 @@ int command_camera(const Arguments &arguments) {
             tool_error("camera: --to-album '%s' is not a slot (0-39)", text->c_str());
             return EXIT_USAGE;
         }
-        for (const char *name : {"palette", "scale", "paper", "look", "out", "border", "face"})
+        for (const char *name : {"palette", "scale", "paper", "look", "out"})
             if (arguments.option(name) != nullptr) {
                 tool_error("camera: --to-album stores shades: no --%s with it", name);
                 return EXIT_USAGE;
             }
+        if (face) {
+            tool_error("camera: --face writes a PNG: not with --to-album");
+            return EXIT_USAGE;
+        }
     }
 
     std::vector<uint8_t> save;

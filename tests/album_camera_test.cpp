@@ -308,6 +308,7 @@ TEST_F(AlbumCameraTest, RefusesWithOneLineAndWritesNothing) {
          "3 photos from slot 38 on: the album ends at slot 39"},
         {"camera camera.sav --frame tall.png --out made", 1, "tall.png has 120 lines, not the 144"},
         {"camera camera.sav --to-album 3 --scale 2", 2, "--to-album stores shades: no --scale"},
+        {"camera camera.sav --to-album 3 --face", 2, "--face writes a PNG: not with --to-album"},
         {"camera camera.sav --look print --scale 3", 2, "--scale 4 or more"},
         {"camera camera.sav --look photo", 2, "--look 'photo': plain or print"},
         {"camera camera.sav --paper beige", 2, "--paper 'beige': white, yellow, blue, pink or"},
