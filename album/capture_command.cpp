@@ -37,7 +37,8 @@ struct Sheet {
     Picture picture;
     std::vector<int> prints; // from 1
     std::string margins, palettes;
-    bool partial = false; // a print cut off before its print packet
+    bool partial = false;           // a print cut off before its print packet
+    std::vector<uint8_t> exposures; // each line's print's
 };
 
 void add_lines(Picture *picture, int lines, const uint8_t *shades) {
@@ -101,6 +102,7 @@ class SheetMaker {
         Picture picture = printed(print);
         add_lines(&sheet.picture, picture.lines, picture.shades.data());
         if (!split) add_lines(&sheet.picture, bottom, nullptr);
+        sheet.exposures.resize(size_t(sheet.picture.lines), print.exposure);
         sheet.prints.push_back(number);
         std::string space = sheet.margins.empty() ? "" : " ";
         sheet.margins += space + hex_byte(print.margins);
@@ -186,6 +188,7 @@ struct Output {
     std::string directory, base, source;
     bool game = true;
     Palette palette;
+    Look look;
     int total = 0; // pictures in all, when known beforehand
     int written = 0;
     bool failed = false;
@@ -253,7 +256,9 @@ struct Output {
                                           {"Colours", game ? "game" : palette.name.c_str()},
                                           {"Software", "pixor-album"}};
             if (sheet.partial) texts.push_back({"Comment", "partial: its print packet never came"});
-            if (!write_picture_png(file, sheet.picture, palette, scale, texts, &reason)) {
+            Look printed = look;
+            printed.line_exposures = sheet.exposures;
+            if (!write_picture_png(file, sheet.picture, palette, scale, texts, &reason, printed)) {
                 sink->clear_status();
                 tool_error("capture: %s", reason.c_str());
                 failed = true;
@@ -329,7 +334,9 @@ int command_capture(const Arguments &arguments) {
         tool_error("capture: %s", reason.c_str());
         return palette_is_screen(*palette_text) ? EXIT_FAILED : EXIT_USAGE;
     }
-    if (!scale_option("capture", arguments, &output.scale)) return EXIT_USAGE;
+    if (!scale_option("capture", arguments, &output.scale) ||
+        !look_option("capture", arguments, &output.palette, &output.scale, &output.look))
+        return EXIT_USAGE;
     long idle_seconds = 0, baud = SERIAL_DEFAULT_BAUD;
     if (!number_option("capture", arguments, "idle", 1, IDLE_LIMIT, &idle_seconds) ||
         !number_option("capture", arguments, "baud", 50, 4'000'000, &baud))
@@ -338,6 +345,10 @@ int command_capture(const Arguments &arguments) {
         output.to_album = true;
         if (!parse_slot(*text, &output.first_slot)) {
             tool_error("capture: --to-album '%s' is not a slot (0-39)", text->c_str());
+            return EXIT_USAGE;
+        }
+        if (arguments.option("paper") != nullptr || arguments.option("look") != nullptr) {
+            tool_error("capture: --to-album stores shades: no --paper or --look with it");
             return EXIT_USAGE;
         }
         if (!output.game || arguments.option("out") != nullptr ||

@@ -4,6 +4,7 @@
 // storing a picture in a slot.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,6 +63,8 @@ bool same_name(const std::string &text, const char *name);
 bool palette_is_screen(const std::string &text);
 // The built-in palettes' names, for the help text: "grey, screen, ...".
 std::string palette_names();
+// "#RRGGBB" at the start of text into rgb; false when it is not that.
+bool parse_colour(const char *text, uint8_t *rgb);
 // The printer's greys (255, 170, 85, 0), as on paper.
 const Palette &grey_palette();
 // Colours of the built-in palettes whose colours are fixed (all but the
@@ -87,10 +90,61 @@ void picture_to_outdata(const Picture &picture);
 // Line y of the picture enlarged scale times, nearest neighbour: width x
 // scale shades into line.
 void enlarge_line(const Picture &picture, int y, int scale, uint8_t *line);
-// Nearest-neighbour enlarged by scale and written as an indexed PNG of
-// depth 2 with the palette's colours; false with the reason.
+
+// How the shades are drawn: plain, each pixel a block of its shade's colour;
+// or print, each pixel a dot as a thermal printer burns it on paper.
+// --paper has already made shade 0 of the palette the paper's colour.
+// A print packet's exposure that neither lightens nor darkens.
+constexpr uint8_t USUAL_EXPOSURE = 0x40;
+// The smallest --scale that shows a printed dot's shape.
+constexpr int PRINT_SCALE = 4;
+struct Look {
+    bool print = false;
+    // The print's exposure byte, 0 (a quarter lighter) to 0x7F (a quarter
+    // darker); the album keeps none, so its pictures print at the usual one.
+    uint8_t exposure = USUAL_EXPOSURE;
+    // Each picture line's exposure, where its prints told theirs; empty:
+    // exposure for all.
+    std::vector<uint8_t> line_exposures;
+    std::string paper; // the --paper given, or empty
+};
+// --paper white|yellow|blue|pink|#RRGGBB (into shade 0 of *palette) and
+// --look plain|print; print makes --scale 4 when none is given and refuses
+// less. False after the line saying what is wrong.
+bool look_option(const char *command, const Arguments &arguments, Palette *palette, int *scale,
+                 Look *look);
+// The colours a look draws with, index by index: the palette's four, or
+// for print 256 from the paper (0) to full ink (255) through the shades.
+std::vector<std::array<uint8_t, 3>> look_colours(const Palette &palette, const Look &look);
+// The look's PNG text chunks, after texts.
+void add_look_texts(const Look &look, std::vector<PngText> *texts);
+// The picture enlarged scale times in a look, line by line: indices into
+// look_colours. A line below the picture is paper (and, printed, the
+// edge of the last dots).
+class LookLines {
+  public:
+    LookLines(const Picture &picture, int scale, const Look &look);
+    int width() const { return picture.width * scale; }
+    // Output line y into line[0..width()).
+    void line(int y, uint8_t *line);
+
+  private:
+    struct Dot {
+        float x, y, radius, ink; // in dot pitches; ink 0 for paper
+    };
+    const Picture &picture;
+    int scale;
+    Look look;
+    // The dots of the three picture lines around the one cached.
+    int cached = -2;
+    std::vector<Dot> dots;
+    void place_dots(int row);
+};
+// Enlarged by scale in the look and written as an indexed PNG (depth 2
+// plain, 8 printed, at a print's size); false with the reason.
 bool write_picture_png(const std::string &name, const Picture &picture, const Palette &palette,
-                       int scale, const std::vector<PngText> &texts, std::string *reason);
+                       int scale, const std::vector<PngText> &texts, std::string *reason,
+                       const Look &look = Look());
 
 // The album of the current directory into album[]; a missing "ALBUM.DAT"
 // gives the blank album. False when it exists but cannot be read.
@@ -181,3 +235,4 @@ int command_gif(const Arguments &arguments);
 int command_sheet(const Arguments &arguments);
 int command_rgb(const Arguments &arguments);
 int command_print(const Arguments &arguments);
+int command_camera(const Arguments &arguments);

@@ -105,8 +105,11 @@ COMPLETE
     expect "pixor --he" "--headless --help " || status=1
     expect "pixor --link " "bgb bgb: bgb:listen exec: gameboy gameboy: none parport parport: printer-board: " || status=1
     expect "pixor --answers=" "fixed printer " || status=1
-    expect "pixor-album " "capture gif import list png print rgb sheet " || status=1
-    expect "pixor-album -q png --" "--help --out --palette --scale " || status=1
+    expect "pixor-album " "camera capture gif import list png print rgb sheet " || status=1
+    expect "pixor-album -q png --" "--help --look --out --palette --paper --scale " || status=1
+    expect "pixor-album camera x.sav --f" "--face --frame " || status=1
+    expect "pixor-album sheet --look " "plain print " || status=1
+    expect "pixor-album gif --paper=y" "yellow " || status=1
     expect "pixor-album png --palette " "dmg grey pocket screen " || status=1
     expect "pixor-album capture x.txt --palette=g" "game grey " || status=1
     expect "pixor-album import --dither o" "ordered " || status=1
