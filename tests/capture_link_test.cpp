@@ -82,7 +82,7 @@ TEST_F(CaptureLinkTest, SkippedLinesAreNamedUpToTen) {
     for (int n = 1; n <= 10; ++n)
         expected += "pixor: capture: odd.txt:" + std::to_string(n) +
                     ": 'zz' is not a hex byte: line skipped\n";
-    expected += "pixor: capture: 2 more lines of odd.txt skipped\n";
+    expected += "pixor: capture: 2 more problems in odd.txt not shown\n";
     EXPECT_EQ(dumped.errors, expected);
 
     // The dump of that reception, replayed, gives the same picture.
