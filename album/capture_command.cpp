@@ -21,8 +21,9 @@ namespace {
 
 // Games that send the palette byte 0 mean the usual one, not blank paper.
 constexpr uint8_t USUAL_PALETTE = 0xE4;
-// A picture taller than this once enlarged ends, and the next print begins
-// another: every write of one is bounded, whatever the scale.
+// A picture is no taller than this once enlarged: the print that would make
+// it taller begins another, so that every write of one is bounded, whatever
+// the scale.
 constexpr int SHEET_HEIGHT_LIMIT = 32768;
 constexpr size_t READ_PIECE = 64 * 1024;
 // How often a wait for input looks at signals and the idle time.
@@ -103,16 +104,18 @@ class SheetMaker {
         int number = ++prints;
         int top = (print.margins >> 4) * MARGIN_LINES,
             bottom = (print.margins & 0x0F) * MARGIN_LINES;
-        if (split && top != 0) complete();
-        if (!split) add_lines(&sheet.picture, top, nullptr);
         Picture picture = printed(print);
+        if (split && top != 0) complete();
+        if (sheet.picture.lines + picture.lines + (split ? 0 : top + bottom) > line_limit)
+            complete();
+        if (!split) add_lines(&sheet.picture, top, nullptr);
         add_lines(&sheet.picture, picture.lines, picture.shades.data());
         if (!split) add_lines(&sheet.picture, bottom, nullptr);
         sheet.prints.push_back(number);
         std::string space = sheet.margins.empty() ? "" : " ";
         sheet.margins += space + hex_byte(print.margins);
         sheet.palettes += space + hex_byte(print.palette);
-        if ((split && bottom != 0) || sheet.picture.lines > line_limit)
+        if (split && bottom != 0)
             complete();
         else if (sheet.picture.lines != 0 && changed)
             changed(sheet);
