@@ -197,6 +197,14 @@ TEST_F(AlbumBoardTest, UnplugKeepsCompletePrintsAndThePartialOne) {
     EXPECT_EQ(stopped.status, 1);
     EXPECT_EQ(stopped.output.rfind("slot 2: ", 0), 0u) << stopped.output;
     EXPECT_EQ(stopped.errors.rfind("pixor-album: slot 3 holds a picture", 0), 0u) << stopped.errors;
+    // What slot 3 could not take is kept beside the album, and named.
+    const std::string beside = "pixor-album: capture: picture 2 written to ";
+    size_t named = stopped.errors.find(beside);
+    ASSERT_NE(named, std::string::npos) << stopped.errors;
+    std::string kept = stopped.errors.substr(named + beside.size());
+    kept = kept.substr(0, kept.find(' '));
+    EXPECT_EQ(kept.rfind("capture-20", 0), 0u) << kept;
+    EXPECT_EQ(png_height(kept), read_pngs({got[1]})[0].height);
     StandInBoard fourth(options);
     fourth.start();
     AlbumRun replaced = run_album("capture " + fourth.path() + " --split --to-album 2 --replace");
