@@ -221,7 +221,8 @@ struct Output {
     const Sheet *changed_sheet = nullptr; // changed since it was written
     size_t prints_written = 0;
     uint64_t last_print = 0;
-    std::string beside; // the PNG it was written as instead of its slot
+    std::string beside;      // the PNG it was written as instead of its slot
+    bool may_import = false; // the slot it could not take may take it later
 
     std::string name(int number) const {
         return directory + base + "-" + std::to_string(number) + ".png";
@@ -318,6 +319,7 @@ struct Output {
     // line saying why.
     bool store(const Sheet &sheet, int number, bool say) {
         int slot = first_slot + number - 1;
+        may_import = false;
         if (slot >= ALBUM_SLOTS) {
             if (say)
                 tool_error("capture: picture %d not stored: the album ends at slot %d", number,
@@ -337,12 +339,14 @@ struct Output {
         AlbumChange change;
         if (live && !change.begin(&reason, LIVE_LOCK_WAIT_MS)) {
             if (say) tool_error("capture: slot %d unchanged: %s", slot, reason.c_str());
+            may_import = true;
             return false;
         }
         if (!used_slot[slot] && (say ? !may_store(slot, *arguments) : slot_taken(slot, *arguments)))
             return false;
         if (!store_picture(slot, sheet.picture, &reason)) {
             if (say) tool_error("capture: slot %d unchanged: %s", slot, reason.c_str());
+            may_import = true;
             return false;
         }
         used_slot[slot] = true;
@@ -358,13 +362,14 @@ struct Output {
         if (!say) return;
         failed = true;
         int slot = first_slot + number - 1;
+        // Into its slot later, over what of it the slot got meanwhile.
+        std::string replace = slot < ALBUM_SLOTS && used_slot[slot] ? " --replace" : "";
         if (!put)
             tool_error("capture: picture %d is lost: %s", number, reason.c_str());
-        else if (slot < ALBUM_SLOTS &&
-                 sheet.picture.lines <= OUTDATA_SIZE / TILE_ROW_BYTES * TILE_LINES)
-            tool_error("capture: picture %d written to %s instead (pixor-album import %s %d "
+        else if (may_import)
+            tool_error("capture: picture %d written to %s instead (pixor-album import %s %d%s "
                        "stores it)",
-                       number, file.c_str(), file.c_str(), slot);
+                       number, file.c_str(), file.c_str(), slot, replace.c_str());
         else
             tool_error("capture: picture %d written to %s instead", number, file.c_str());
     }
