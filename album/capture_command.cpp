@@ -354,7 +354,7 @@ struct Output {
     }
 
     // A live picture that its slot cannot take, as a PNG in the album's
-    // directory, named as without --to-album; with `say`, the line naming it.
+    // directory; with `say`, the line naming it.
     void put_beside(const Sheet &sheet, int number, bool say) {
         std::string file = base + "-" + std::to_string(number) + ".png", reason;
         bool put = write_png(sheet, number, file, &reason);
@@ -518,6 +518,9 @@ int command_capture(const Arguments &arguments) {
     bool regular = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     bool live = !regular;
     output.live = live;
+    // What a live capture cannot store goes beside the album under a name
+    // of this run's own, never over an earlier run's pictures.
+    if (live && output.to_album) output.base = start_time_name();
     CommandSink sink;
     sink.path = path;
     // A file's slots are all written under one hold of the album's lock.

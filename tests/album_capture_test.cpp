@@ -299,8 +299,13 @@ TEST_F(AlbumCaptureTest, ALiveCaptureKeepsWhatABusyAlbumCannotTake) {
     ASSERT_NE(stream, nullptr);
     for (int n = 0; n < 2; ++n) std::fputs(prints[size_t(n)].c_str(), stream);
     std::fflush(stream);
-    for (int waited = 0; waited < 10'000 && !file_exists("stream-2.png"); waited += 20)
-        usleep(20'000);
+    // Named after the time the capture began, as a board's pictures are.
+    auto kept = [](int number) {
+        std::string found;
+        run_command("ls capture-20*-" + std::to_string(number) + ".png 2>/dev/null", &found);
+        return found.substr(0, found.find('\n'));
+    };
+    for (int waited = 0; waited < 10'000 && kept(2).empty(); waited += 20) usleep(20'000);
     release_album_lock(lock);
     for (int n = 2; n < 4; ++n) std::fputs(prints[size_t(n)].c_str(), stream);
     std::fclose(stream);
@@ -309,7 +314,8 @@ TEST_F(AlbumCaptureTest, ALiveCaptureKeepsWhatABusyAlbumCannotTake) {
     EXPECT_EQ(run.status, 1);
     std::string expected;
     for (int n = 1; n <= 2; ++n) {
-        std::string slot = std::to_string(9 + n), file = "stream-" + std::to_string(n) + ".png";
+        std::string slot = std::to_string(9 + n), file = kept(n);
+        EXPECT_NE(file, "");
         expected += "pixor-album: capture: slot " + slot +
                     " unchanged: another program is writing this album\n"
                     "pixor-album: capture: picture " +
@@ -318,10 +324,10 @@ TEST_F(AlbumCaptureTest, ALiveCaptureKeepsWhatABusyAlbumCannotTake) {
     }
     EXPECT_EQ(run.errors, expected);
     EXPECT_EQ(run.output, "slot 12: 32 lines, print 3\nslot 13: 40 lines, print 4\n");
-    std::vector<PngRead> beside = read_pngs({"stream-1.png", "stream-2.png"});
+    std::vector<PngRead> beside = read_pngs({kept(1), kept(2)});
     for (size_t n = 0; n < 2; ++n) EXPECT_TRUE(beside[n].pixels == shades[n]) << n + 1;
-    EXPECT_FALSE(file_exists("stream-3.png"));
-    ASSERT_EQ(run_album("import stream-1.png 10").status, 0);
+    EXPECT_EQ(kept(3), "");
+    ASSERT_EQ(run_album("import " + kept(1) + " 10").status, 0);
     ASSERT_EQ(run_album("png 10 12 13").status, 0);
     std::vector<PngRead> stored = read_pngs({"GBPIC010.png", "GBPIC012.png", "GBPIC013.png"});
     EXPECT_TRUE(stored[0].pixels == shades[0]);
