@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/album_lock.h"
 #include "common/png_file.h"
 
 // Exit statuses.
@@ -154,9 +155,9 @@ bool read_existing_album(std::string *reason);
 // False, with the reason, unless path names a directory.
 bool is_directory(const std::string &path, std::string *reason);
 // A change of the album's slots: while it lasts, no other program changes
-// the album. Beginning it waits up to 10 s while another program changes
-// the album, removes what a killed writer left and brings album[] up to
-// date with the disk; it ends with its scope.
+// the album. Beginning it waits up to wait_ms (10 s) while another program
+// changes the album, removes what a killed writer left and brings album[] up
+// to date with the disk; it ends with its scope.
 class AlbumChange {
   public:
     AlbumChange() = default;
@@ -165,7 +166,7 @@ class AlbumChange {
     ~AlbumChange();
     // False with the reason while another program holds the album's lock;
     // where no lock can be had at all, the change goes on without one.
-    bool begin(std::string *reason);
+    bool begin(std::string *reason, int wait_ms = ALBUM_LOCK_WAIT_MS);
 
   private:
     int lock = -1;
@@ -175,8 +176,9 @@ class AlbumChange {
 // leaves the slot's old picture or its new one, whole. album[] must hold
 // the album read, within an AlbumChange. False with the reason, the slot as it was.
 bool store_picture(int slot, const Picture &picture, std::string *reason);
-// False, after the line saying so, when the slot holds a picture and the
-// arguments have no --replace.
+// True when the slot holds a picture and the arguments have no --replace.
+bool slot_taken(int slot, const Arguments &arguments);
+// False, after the line saying so, when the slot is taken.
 bool may_store(int slot, const Arguments &arguments);
 // A slot number 0-39 from text; false when it is not one.
 bool parse_slot(const std::string &text, int *slot);
