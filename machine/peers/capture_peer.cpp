@@ -12,8 +12,8 @@
 // at its end. A device is read on a host thread of its own, always in real
 // time: packets that come while the port does not listen wait, up to a
 // bound, and play once it does. When the device goes away the Game Boy
-// counts as finished; when a device of that name comes back it is read
-// again.
+// counts as finished; when the same board comes back under its name it is
+// read again (a pseudo terminal never is).
 #include "machine/peers/capture_peer.h"
 
 #include <atomic>
@@ -58,6 +58,7 @@ struct CaptureSettings {
     uint32_t clock_hz = GAMEBOY_CLOCK_HZ;
     uint64_t byte_gap_ns = GAMEBOY_BYTE_GAP_NS;
     uint32_t baud = SERIAL_DEFAULT_BAUD;
+    SerialIdentity board; // of a device, once opened
 };
 
 // In virtual time, how long the machine waits for a silent FIFO.
@@ -194,7 +195,10 @@ class CapturePeer : public LinkPeer {
             (void)ignored;
             reader_thread.join();
         }
-        if (fd >= 0) close(fd);
+        if (device)
+            serial_close(fd);
+        else if (fd >= 0)
+            close(fd);
         fd = -1;
         if (wake_read >= 0) close(wake_read);
         if (wake_write >= 0) close(wake_write);
@@ -278,14 +282,24 @@ class CapturePeer : public LinkPeer {
     void read_device() {
         auto reader = std::make_unique<CaptureReader>(&queue);
         std::vector<char> piece(READ_PIECE);
+        std::string refused; // the last line said of a device not taken
         while (!stopping.load()) {
             if (fd < 0) {
                 serial_read(wake_read, piece.data(), 0, LOOK_AGAIN_MS);
-                if (stopping.load() || access(settings.path.c_str(), F_OK) != 0) continue;
+                if (stopping.load() || settings.board.pseudo_terminal ||
+                    access(settings.path.c_str(), F_OK) != 0)
+                    continue;
                 std::string error;
-                int again = serial_open(settings.path, settings.baud, &error);
-                // A modem manager may hold it for a few seconds: looked at again.
-                if (again < 0) continue;
+                int again = serial_open(settings.path, settings.baud, &error, &settings.board);
+                // A modem manager may hold it for a few seconds, another
+                // board may be there for a while: looked at again, each
+                // reason said once.
+                if (again < 0) {
+                    if (error != refused) say(error);
+                    refused = error;
+                    continue;
+                }
+                refused.clear();
                 fd = again;
                 reader = std::make_unique<CaptureReader>(&queue);
                 gone = false;
@@ -299,8 +313,13 @@ class CapturePeer : public LinkPeer {
                 reader->finish();
                 gone = true;
                 machine_peer_ready();
-                say(settings.path +
-                    " went away (unplugged?): what came is kept; waiting for it to come back");
+                if (settings.board.pseudo_terminal)
+                    say(settings.path +
+                        " went away: what came is kept; a pseudo terminal is not opened again by "
+                        "its name (its number goes to whoever opens the next one)");
+                else
+                    say(settings.path +
+                        " went away (unplugged?): what came is kept; waiting for it to come back");
                 continue;
             }
             if (got > 0) {
@@ -352,7 +371,7 @@ std::unique_ptr<LinkPeer> open_capture(const std::string &text, bool realtime, s
     bool device = serial_device_path(settings.path);
     int fd;
     if (device) {
-        fd = serial_open(settings.path, settings.baud, error);
+        fd = serial_open(settings.path, settings.baud, error, &settings.board);
     } else {
         fd = open(settings.path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) *error = "cannot read " + settings.path + ": " + std::strerror(errno);
