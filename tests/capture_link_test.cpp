@@ -126,7 +126,8 @@ TEST_F(CaptureLinkTest, AFifoIsReadAsItComes) {
     EXPECT_EQ(picture, saved("capture:" + CAPTURES + "game-boy-camera.txt", &from_file));
 }
 
-// A capture that cannot be had: one line, status 1, before the screen.
+// A capture that cannot be had: one line, before the screen; status 1,
+// or 2 for settings that are wrong.
 TEST_F(CaptureLinkTest, UnavailableCapturesSayWhy) {
     struct Case {
         const char *link;
@@ -136,8 +137,8 @@ TEST_F(CaptureLinkTest, UnavailableCapturesSayWhy) {
         {"capture:missing.txt", 1, "pixor: cannot read missing.txt: No such file or directory"},
         {"capture:/dev/ttyPIXOR-NONE", 1, "pixor: no such device /dev/ttyPIXOR-NONE ("},
         {"capture:/dev/null", 1, "pixor: /dev/null is not a terminal"},
-        {"capture:odd.txt,speed=3", 1, "pixor: unknown capture option 'speed=3'"},
-        {"capture:odd.txt,clock=0", 1, "pixor: bad value in capture option 'clock=0'"},
+        {"capture:odd.txt,speed=3", 2, "pixor: unknown capture option 'speed=3'"},
+        {"capture:odd.txt,clock=0", 2, "pixor: bad value in capture option 'clock=0'"},
     };
     write_file("odd.txt", bytes_of("\n"));
     for (const Case &c : cases) {

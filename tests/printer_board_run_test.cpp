@@ -190,7 +190,7 @@ TEST_F(PrinterBoardRunTest, ASignalEndsTheRunBetweenTwoPacketsAndAMissingBoardIs
     expect_clean(board);
 
     RunResult missing = run_pixor_binary("--headless --link printer-board:" + directory + "/none");
-    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(line_count(missing.output), 1) << missing.output;
     EXPECT_EQ(missing.output.rfind("pixor: no such device " + directory + "/none", 0), 0u)
         << missing.output;

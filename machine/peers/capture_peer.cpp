@@ -365,9 +365,11 @@ bool capture_realtime(const std::string &settings) {
     return parse_settings(settings, &parsed, &error) && serial_device_path(parsed.path);
 }
 
-std::unique_ptr<LinkPeer> open_capture(const std::string &text, bool realtime, std::string *error) {
+std::unique_ptr<LinkPeer> open_capture(const std::string &text, bool realtime,
+                                       PeerFailure *failure) {
     CaptureSettings settings;
-    if (!parse_settings(text, &settings, error)) return nullptr;
+    if (!parse_settings(text, &settings, &failure->line)) return nullptr;
+    std::string *error = &failure->line;
     bool device = serial_device_path(settings.path);
     int fd;
     if (device) {
@@ -376,7 +378,10 @@ std::unique_ptr<LinkPeer> open_capture(const std::string &text, bool realtime, s
         fd = open(settings.path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) *error = "cannot read " + settings.path + ": " + std::strerror(errno);
     }
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        failure->status = 1;
+        return nullptr;
+    }
     // A FIFO's writer may pause: the machine never waits in a read for it.
     struct stat status {};
     if (!device && fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode))
@@ -390,4 +395,4 @@ void capture_peer_silence_limit(uint64_t ms) {
     silence_limit_ms = ms;
 }
 
-const PeerDriver CAPTURE_DRIVER = {"capture", true, false, 1, open_capture, capture_realtime};
+const PeerDriver CAPTURE_DRIVER = {"capture", true, false, open_capture, capture_realtime};
