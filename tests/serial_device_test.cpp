@@ -97,9 +97,16 @@ pid_t start(
     return pid;
 }
 
+// Its status; one still running after 20 s is killed (and fails the test).
 int wait_for(pid_t pid) {
     int status = -1;
+    for (int i = 0; i < 2000; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        usleep(10'000);
+    }
+    kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
+    ADD_FAILURE() << "still running after 20 s";
     return status;
 }
 
@@ -192,6 +199,79 @@ TEST_F(SerialDeviceTest, TheProgramsOwnTerminalIsRefused) {
                                    "serial device (ls /dev/serial/by-id/ lists the boards)\n");
         terminal.expect_as_before();
     }
+}
+
+// A board known from an earlier opening: the same terminal opens again (as
+// a reset by reopening does); another one under the name, a link moved to
+// it, is refused with one line and left as it was.
+TEST_F(SerialDeviceTest, OnlyTheSameBoardIsOpenedAgain) {
+    UsersTerminal board, other;
+    ASSERT_EQ(symlink(board.name.c_str(), "board"), 0);
+    SerialIdentity known;
+    std::string error;
+    int fd = serial_open("board", SERIAL_DEFAULT_BAUD, &error, &known);
+    ASSERT_GE(fd, 0) << error;
+    EXPECT_TRUE(known.known && known.pseudo_terminal);
+    serial_close(fd);
+    fd = serial_open("board", SERIAL_DEFAULT_BAUD, &error, &known);
+    EXPECT_GE(fd, 0) << error;
+    serial_close(fd);
+
+    unlink("board");
+    ASSERT_EQ(symlink(other.name.c_str(), "board"), 0);
+    EXPECT_EQ(serial_open("board", SERIAL_DEFAULT_BAUD, &error, &known), -1);
+    EXPECT_EQ(error, "board is another terminal now, not the board's: a pseudo terminal's number "
+                     "goes to whoever opens the next one, so it is not taken back by its name");
+    other.expect_as_before();
+}
+
+// What sysfs holds for a USB board: the identity is its USB device's, found
+// above the interface and the tty, never a hub's further up.
+TEST_F(SerialDeviceTest, AUsbBoardIsKnownByItsVendorProductAndSerialNumber) {
+    const std::string hub = directory + "/devices/pci0000:00/usb1";
+    const std::string board = hub + "/1-2";
+    const std::string tty = board + "/1-2:1.0/tty/ttyACM0";
+    ASSERT_EQ(run_command("mkdir -p " + tty), 0);
+    write_file(hub + "/idVendor", bytes_of("1d6b\n"));
+    write_file(hub + "/idProduct", bytes_of("0002\n"));
+    write_file(board + "/idVendor", bytes_of("2341\n"));
+    write_file(board + "/idProduct", bytes_of("0043\n"));
+    write_file(board + "/product", bytes_of("Arduino Uno\n"));
+    std::string product;
+    EXPECT_EQ(usb_identity(tty, &product), "2341:0043");
+    EXPECT_EQ(product, "Arduino Uno");
+    write_file(board + "/serial", bytes_of("85736323838351F0E1A1\n"));
+    EXPECT_EQ(usb_identity(tty, &product), "2341:0043 serial 85736323838351F0E1A1");
+    EXPECT_EQ(usb_identity(directory + "/devices/platform/serial8250", &product), "");
+
+    SerialIdentity uno;
+    uno.known = true;
+    uno.usb = "2341:0043 serial 85736323838351F0E1A1";
+    uno.device = 166 << 8;
+    SerialIdentity same = uno, another_uno = uno, terminal, port = uno;
+    same.device = 166 << 8 | 1; // plugged in again as ttyACM1
+    another_uno.usb = "2341:0043 serial 11111111111111111111";
+    terminal.known = true;
+    terminal.pseudo_terminal = true;
+    terminal.device = uno.device;
+    port.usb.clear();
+    SerialIdentity reused = terminal;
+    reused.created_ns = 1;
+    struct Case {
+        const char *what;
+        const SerialIdentity &was, &now;
+        bool same;
+    } cases[] = {
+        {"the same board", uno, same, true},
+        {"another board of the same make", uno, another_uno, false},
+        {"a terminal in the board's place", uno, terminal, false},
+        {"the same terminal", terminal, terminal, true},
+        {"a terminal under a reused number", terminal, reused, false},
+        {"a port of the machine's own", port, port, true},
+        {"a board in its place", port, uno, false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(serial_same_board(c.was, c.now), c.same) << c.what;
+    EXPECT_EQ(serial_identity_text(uno), "USB 2341:0043 serial 85736323838351F0E1A1");
 }
 
 } // namespace

@@ -85,8 +85,9 @@ const char USAGE[] =
     "                         (- for standard output)\n"
     "  --peer-timeout MS      in virtual time, how long a silent exec peer is\n"
     "                         waited for before it counts as finished (10000)\n"
-    "  Exit status: 0; 1 when a file could not be written, a script step failed\n"
-    "  or the directory cannot be entered; 2 for a bad option.\n";
+    "  Exit status: 0; 1 when a file could not be written, a script step failed,\n"
+    "  or what an option names cannot be had (a directory, a file, a device, a\n"
+    "  program, a connection); 2 for a bad option or value.\n";
 
 int fail(const std::string &message) {
     message_line("%s", message.c_str());
