@@ -45,6 +45,7 @@ void restore_all() {
 // Keeps what fd has now; false when the device's settings cannot be read
 // or too many are open.
 bool hold(int fd) {
+    errno = EMFILE;
     for (Held &device : held) {
         if (device.fd.load() >= 0) continue;
         int exclusive = 0;
@@ -101,11 +102,10 @@ bool serial_device_path(const std::string &path) {
 
 int serial_open(const std::string &path, uint32_t baud, std::string *error, SerialIdentity *board) {
     // Another device under a board's name is left as it is: not even opened.
-    struct stat status {};
     bool known = board != nullptr && board->known;
-    if (known && stat(path.c_str(), &status) == 0 &&
-        !serial_same_board(*board, serial_identity(status))) {
-        *error = another(path, *board, serial_identity(status));
+    SerialIdentity there = known ? serial_identity_at(path) : SerialIdentity();
+    if (there.known && !serial_same_board(*board, there)) {
+        *error = another(path, *board, there);
         return -1;
     }
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -132,8 +132,7 @@ int serial_open(const std::string &path, uint32_t baud, std::string *error, Seri
     if (ioctl(fd, TIOCGSID, &session) == 0)
         return fail(path + " is the terminal this program was started in, not a board's serial "
                            "device (ls /dev/serial/by-id/ lists the boards)");
-    SerialIdentity identity;
-    if (fstat(fd, &status) == 0) identity = serial_identity(status);
+    SerialIdentity identity = serial_identity_of(fd);
     // Changed between the look and the opening.
     if (known && !serial_same_board(*board, identity)) return fail(another(path, *board, identity));
     // The kernel's exclusive mode keeps out other programs; the lock, which

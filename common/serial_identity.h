@@ -4,12 +4,11 @@
 // vendor, product and serial number (what its /dev/serial/by-id/ name is
 // made of), a pseudo terminal, whose numbers go to whoever opens the next
 // one, only while it is the very terminal first opened. The devices there
-// are come from the same place. This file is the Linux one (sysfs).
+// are come from the same place. On Linux, serial_sysfs.cpp reads them.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <sys/stat.h>
 
 struct SerialIdentity {
     bool known = false;
@@ -23,12 +22,10 @@ struct SerialIdentity {
     int64_t created_ns = 0; // a pseudo terminal's: its number's next holder has another
 };
 
-// Of a device as stat() or fstat() saw it, with what sysfs says of it.
-SerialIdentity serial_identity(const struct stat &status);
-// The USB identity of a device in sysfs: from `directory` up to the USB
-// device it belongs to (the first with idVendor), "VID:PID" or
-// "VID:PID serial S"; "" when none is on the way. *product gets its name.
-std::string usb_identity(std::string directory, std::string *product);
+// Of the device a path names now, or of an open one; not `known` when
+// there is none.
+SerialIdentity serial_identity_at(const std::string &path);
+SerialIdentity serial_identity_of(int fd);
 // Whether `now` is the board `was` names.
 bool serial_same_board(const SerialIdentity &was, const SerialIdentity &now);
 // For lines: "USB 2341:0043 serial X (Arduino Uno)", "a pseudo terminal".

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "common/serial_device.h"
+#include "common/serial_sysfs.h"
 #include "tests/support/program_run.h"
 #include "tests/support/pseudo_terminal.h"
 

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/serial_identity.h"
+#include "common/serial_sysfs.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
+
+#include "common/serial_identity.h"
 
 namespace {
 
@@ -46,7 +49,9 @@ std::string usb_identity(std::string directory, std::string *product) {
     return "";
 }
 
-SerialIdentity serial_identity(const struct stat &status) {
+namespace {
+
+SerialIdentity identity_of(const struct stat &status) {
     SerialIdentity identity;
     identity.known = true;
     identity.device = uint64_t(status.st_rdev);
@@ -61,6 +66,20 @@ SerialIdentity serial_identity(const struct stat &status) {
                                      std::to_string(minor(status.st_rdev)));
     if (!directory.empty()) identity.usb = usb_identity(directory, &identity.product);
     return identity;
+}
+
+} // namespace
+
+SerialIdentity serial_identity_at(const std::string &path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) return SerialIdentity();
+    return identity_of(status);
+}
+
+SerialIdentity serial_identity_of(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return SerialIdentity();
+    return identity_of(status);
 }
 
 bool serial_same_board(const SerialIdentity &was, const SerialIdentity &now) {
