@@ -47,9 +47,14 @@ void restore_all() {
 bool hold(int fd) {
     errno = EMFILE;
     for (Held &device : held) {
-        if (device.fd.load() >= 0) continue;
+        // Taken (-2 while being filled in) by this thread alone.
+        int free = -1;
+        if (!device.fd.compare_exchange_strong(free, -2)) continue;
         int exclusive = 0;
-        if (ioctl(fd, TCGETS2, &device.settings) != 0) return false;
+        if (ioctl(fd, TCGETS2, &device.settings) != 0) {
+            device.fd.store(-1);
+            return false;
+        }
         ioctl(fd, TIOCGEXCL, &exclusive);
         device.exclusive = exclusive != 0;
         device.fd.store(fd);
