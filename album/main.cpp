@@ -233,6 +233,10 @@ bool parse(int argc, char **argv, const Command *command, Parsed *parsed, int *s
                        refusal(argv[optind - 1], options).c_str());
             return false;
         }
+        if (choice == 'C' && *optarg == '\0') {
+            tool_error("-C needs a directory (see pixor-album --help)");
+            return false;
+        }
         if (choice == 'C')
             parsed->directory = optarg;
         else if (choice == 'q')

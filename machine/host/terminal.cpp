@@ -2,26 +2,15 @@
 #include "machine/host/terminal.h"
 
 #include <csignal>
-#include <cstdlib>
-#include <iterator>
 #include <unistd.h>
+
+#include "common/fatal_signals.h"
 
 namespace {
 
 // What a fatal signal or an exit restores while the terminal is raw.
 termios saved_settings;
 volatile sig_atomic_t raw = 0;
-const int FATAL_SIGNALS[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-struct sigaction previous[std::size(FATAL_SIGNALS)];
-
-void on_fatal_signal(int signal) {
-    terminal_restore_now();
-    // The action there was before (the default, or a sanitizer's) runs once
-    // this handler returns.
-    for (size_t i = 0; i < std::size(FATAL_SIGNALS); ++i)
-        if (FATAL_SIGNALS[i] == signal) sigaction(signal, &previous[i], nullptr);
-    std::raise(signal);
-}
 
 } // namespace
 
@@ -31,15 +20,8 @@ void terminal_restore_now() {
 
 bool terminal_raw_begin(termios *saved) {
     if (tcgetattr(STDIN_FILENO, saved) != 0) return false;
-    static bool exit_registered = false;
-    if (!exit_registered) std::atexit(terminal_restore_now);
-    exit_registered = true;
     saved_settings = *saved;
-    struct sigaction action = {};
-    action.sa_handler = on_fatal_signal;
-    sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(FATAL_SIGNALS); ++i)
-        sigaction(FATAL_SIGNALS[i], &action, &previous[i]);
+    restore_at_fatal_signal(terminal_restore_now);
     raw = 1;
     termios raw_settings = *saved;
     raw_settings.c_lflag &= tcflag_t(~(ICANON | ECHO));
@@ -52,6 +34,4 @@ bool terminal_raw_begin(termios *saved) {
 void terminal_raw_end(const termios &saved) {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     raw = 0;
-    for (size_t i = 0; i < std::size(FATAL_SIGNALS); ++i)
-        sigaction(FATAL_SIGNALS[i], &previous[i], nullptr);
 }
