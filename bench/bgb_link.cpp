@@ -51,13 +51,13 @@ template <typename Session> bool receive(int bytes, Session session) {
         session(&emulator);
         emulator.send({LINK_WANT_DISCONNECT});
     });
-    std::string error;
+    PeerFailure failure;
     MachineConfig config;
     config.realtime = true;
     config.quiet_press_delay_ns = 2'000'000;
-    config.peer = BGB_DRIVER.open("127.0.0.1:" + std::to_string(emulator.port()), true, &error);
+    config.peer = BGB_DRIVER.open("127.0.0.1:" + std::to_string(emulator.port()), true, &failure);
     if (!config.peer) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s\n", failure.line.c_str());
         side.join();
         return false;
     }

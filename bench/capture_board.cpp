@@ -42,13 +42,13 @@ int main() {
     options.reset_ns = 0;
     StandInBoard board(options);
 
-    std::string error;
+    PeerFailure failure;
     MachineConfig config;
     config.realtime = true;
     config.quiet_press_delay_ns = 2'000'000;
-    config.peer = CAPTURE_DRIVER.open(board.path() + ",clock=1000000,gap=0", true, &error);
+    config.peer = CAPTURE_DRIVER.open(board.path() + ",clock=1000000,gap=0", true, &failure);
     if (!config.peer) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s\n", failure.line.c_str());
         return 1;
     }
     machine_boot(std::move(config));

@@ -61,8 +61,8 @@ bool make_directories(const std::string &path, std::string *error) {
 } // namespace
 
 const char USER_ALBUM_HELP[] =
-    "  user's album directory ($XDG_DATA_HOME/pixor, ~/.local/share/pixor), made\n"
-    "  when missing.\n";
+    "  --user-album in the user's album directory ($XDG_DATA_HOME/pixor,\n"
+    "  ~/.local/share/pixor), made when missing.\n";
 
 bool make_user_album_directory(std::string *directory, std::string *error) {
     const char *data_home = std::getenv("XDG_DATA_HOME");

@@ -38,7 +38,8 @@ std::string data_current_directory() {
 }
 
 const char USER_ALBUM_HELP[] =
-    "  user's album directory (%LOCALAPPDATA%\\pixor), made when missing.\n";
+    "  --user-album in the user's album directory (%LOCALAPPDATA%\\pixor), made\n"
+    "  when missing.\n";
 
 bool make_user_album_directory(std::string *directory, std::string *error) {
     const wchar_t *local = _wgetenv(L"LOCALAPPDATA");

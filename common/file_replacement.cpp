@@ -22,6 +22,26 @@ bool run_is_closing() {
     return run_closing != nullptr && run_closing();
 }
 
+bool start_replacement(FileReplacement *file, const char *name) {
+    file->stream = nullptr;
+    file->descriptor = -1;
+    file->error = 0;
+    file->in_place = false;
+    file->temp_name[0] = '\0';
+    file->failure[0] = '\0';
+    std::snprintf(file->name, sizeof file->name, "%s", name);
+    if (std::strlen(name) >= sizeof file->name) {
+        set_failure(file, "create", ENAMETOOLONG);
+        return false;
+    }
+    return true;
+}
+
+void name_temp_file(FileReplacement *file, size_t directory_length) {
+    std::snprintf(file->temp_name, sizeof file->temp_name, "%.*s.%s%s", int(directory_length),
+                  file->name, file->name + directory_length, TEMP_SUFFIX);
+}
+
 void set_failure_text(FileReplacement *file, const char *what, const char *reason) {
     std::snprintf(file->failure, sizeof file->failure, "cannot %s %s: %s", what, file->name,
                   reason);

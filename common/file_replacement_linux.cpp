@@ -79,17 +79,7 @@ bool file_replace_begin(FileReplacement *file, const char *name, const char *mod
     // A file beyond the size limit is a write error, as on a full disk, not
     // the end of the process.
     std::signal(SIGXFSZ, SIG_IGN);
-    file->stream = nullptr;
-    file->descriptor = -1;
-    file->error = 0;
-    file->in_place = false;
-    file->temp_name[0] = '\0';
-    file->failure[0] = '\0';
-    std::snprintf(file->name, sizeof file->name, "%s", name);
-    if (std::strlen(name) >= sizeof file->name) {
-        set_failure(file, "create", ENAMETOOLONG);
-        return false;
-    }
+    if (!start_replacement(file, name)) return false;
     // "-", as the user's options name standard output: written into as it is.
     if (std::strcmp(name, "-") == 0) {
         file->in_place = true;
@@ -120,8 +110,7 @@ bool file_replace_begin(FileReplacement *file, const char *name, const char *mod
     // within one file system.
     const char *slash = std::strrchr(name, '/');
     int directory_length = slash == nullptr ? 0 : int(slash - name + 1);
-    std::snprintf(file->temp_name, sizeof file->temp_name, "%.*s.%s%s", directory_length, name,
-                  name + directory_length, TEMP_SUFFIX);
+    name_temp_file(file, size_t(directory_length));
     file->descriptor = mkstemp(file->temp_name);
     if (file->descriptor < 0) {
         set_failure(file, "create", errno);

@@ -14,6 +14,12 @@ constexpr char TEMP_SUFFIX[] = ".XXXXXX";
 // closes; until then its reader sets the pace.
 constexpr int CLOSING_READER_MS = 500;
 
+// The fields set for a new replacement of `name`; false, with the failure,
+// when the name is too long.
+bool start_replacement(FileReplacement *file, const char *name);
+// The temporary file's name (before mkstemp), beside the file: the first
+// directory_length characters of its name are its directory's.
+void name_temp_file(FileReplacement *file, size_t directory_length);
 // "cannot WHAT NAME: reason" in file->failure.
 void set_failure_text(FileReplacement *file, const char *what, const char *reason);
 // The same with an errno value's text; EAGAIN is a reader that took nothing.

@@ -63,17 +63,7 @@ bool sharing_refused(DWORD code) {
 } // namespace
 
 bool file_replace_begin(FileReplacement *file, const char *name, const char *mode) {
-    file->stream = nullptr;
-    file->descriptor = -1;
-    file->error = 0;
-    file->in_place = false;
-    file->temp_name[0] = '\0';
-    file->failure[0] = '\0';
-    std::snprintf(file->name, sizeof file->name, "%s", name);
-    if (std::strlen(name) >= sizeof file->name) {
-        set_failure(file, "create", ENAMETOOLONG);
-        return false;
-    }
+    if (!start_replacement(file, name)) return false;
     if (std::strcmp(name, "-") == 0) {
         file->in_place = true;
         std::fflush(stdout);
@@ -113,8 +103,7 @@ bool file_replace_begin(FileReplacement *file, const char *name, const char *mod
     // one volume.
     const char *separator = last_separator(name);
     int directory_length = separator == nullptr ? 0 : int(separator - name + 1);
-    std::snprintf(file->temp_name, sizeof file->temp_name, "%.*s.%s%s", directory_length, name,
-                  name + directory_length, TEMP_SUFFIX);
+    name_temp_file(file, size_t(directory_length));
     file->descriptor = mkstemp(file->temp_name);
     if (file->descriptor < 0) {
         set_failure(file, "create", errno);

@@ -1,47 +1,67 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/serial_device.h"
 
-#include <algorithm>
 #include <asm/termbits.h>
+#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+
+#include "common/fatal_signals.h"
 
 namespace {
 
 // A rate the device set may differ from the one asked for by this share.
 constexpr double BAUD_TOLERANCE = 0.02;
 
-std::string read_first_line(const std::string &path) {
-    std::ifstream file(path);
-    std::string line;
-    std::getline(file, line);
-    return line;
+// The devices open, with the settings and the exclusivity they had: put
+// back on closing, and from a fatal signal's handler or an exit.
+struct Held {
+    std::atomic<int> fd{-1};
+    termios2 settings{};
+    bool exclusive = false;
+};
+constexpr int HELD_LIMIT = 16;
+Held held[HELD_LIMIT];
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void restore(const Held &device) {
+    int fd = device.fd.load();
+    if (fd < 0) return;
+    ioctl(fd, TCSETS2, &device.settings);
+    if (!device.exclusive) ioctl(fd, TIOCNXCL);
 }
 
-// The product name of the USB device a tty hangs off, or "".
-std::string usb_product(const std::string &tty) {
-    char resolved[PATH_MAX];
-    std::string link = "/sys/class/tty/" + tty + "/device";
-    if (realpath(link.c_str(), resolved) == nullptr) return "";
-    std::string directory = resolved;
-    while (directory.size() > 5) {
-        std::string product = read_first_line(directory + "/product");
-        if (!product.empty()) return product;
-        directory.erase(directory.rfind('/'));
+void restore_all() {
+    for (const Held &device : held) restore(device);
+}
+
+// Keeps what fd has now; false when the device's settings cannot be read
+// or too many are open.
+bool hold(int fd) {
+    errno = EMFILE;
+    for (Held &device : held) {
+        // Taken (-2 while being filled in) by this thread alone.
+        int free = -1;
+        if (!device.fd.compare_exchange_strong(free, -2)) continue;
+        int exclusive = 0;
+        if (ioctl(fd, TCGETS2, &device.settings) != 0) {
+            device.fd.store(-1);
+            return false;
+        }
+        ioctl(fd, TIOCGEXCL, &exclusive);
+        device.exclusive = exclusive != 0;
+        device.fd.store(fd);
+        restore_at_fatal_signal(restore_all);
+        return true;
     }
-    return "";
+    return false;
 }
 
 std::string group_name(gid_t gid) {
@@ -64,6 +84,14 @@ std::string denied(const std::string &path) {
            group + " $USER), then log in again";
 }
 
+std::string another(const std::string &path, const SerialIdentity &was, const SerialIdentity &now) {
+    if (was.pseudo_terminal)
+        return path + " is another terminal now, not the board's: a pseudo terminal's number goes "
+                      "to whoever opens the next one, so it is not taken back by its name";
+    return path + " is another device now (" + serial_identity_text(now) +
+           "), not the board that was there (" + serial_identity_text(was) + "): left alone";
+}
+
 std::string in_use(const std::string &path) {
     return path + " is in use by another program (a modem manager probes a newly plugged board "
                   "for a few seconds: try again then)";
@@ -77,29 +105,14 @@ bool serial_device_path(const std::string &path) {
     return path.rfind("/dev/", 0) == 0;
 }
 
-std::string serial_devices_here() {
-    std::vector<std::string> names;
-    if (DIR *directory = opendir("/sys/class/tty")) {
-        while (dirent *entry = readdir(directory)) {
-            std::string name = entry->d_name;
-            // The legacy ports are listed whether or not they are there.
-            if (name[0] == '.' || name.rfind("ttyS", 0) == 0) continue;
-            std::string link = "/sys/class/tty/" + name + "/device";
-            if (access(link.c_str(), F_OK) == 0) names.push_back(name);
-        }
-        closedir(directory);
+int serial_open(const std::string &path, uint32_t baud, std::string *error, SerialIdentity *board) {
+    // Another device under a board's name is left as it is: not even opened.
+    bool known = board != nullptr && board->known;
+    SerialIdentity there = known ? serial_identity_at(path) : SerialIdentity();
+    if (there.known && !serial_same_board(*board, there)) {
+        *error = another(path, *board, there);
+        return -1;
     }
-    std::sort(names.begin(), names.end());
-    std::string list;
-    for (const std::string &name : names) {
-        std::string product = usb_product(name);
-        list += (list.empty() ? "" : ", ") + ("/dev/" + name) +
-                (product.empty() ? "" : " (" + product + ")");
-    }
-    return list;
-}
-
-int serial_open(const std::string &path, uint32_t baud, std::string *error) {
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         int failure = errno;
@@ -114,14 +127,23 @@ int serial_open(const std::string &path, uint32_t baud, std::string *error) {
         return -1;
     }
     auto fail = [fd, error](const std::string &reason) {
-        close(fd);
+        serial_close(fd);
         *error = reason;
         return -1;
     };
     if (!isatty(fd)) return fail(path + " is not a terminal, so not a serial device");
+    // The terminal the user typed the command in is never a board.
+    pid_t session = 0;
+    if (ioctl(fd, TIOCGSID, &session) == 0)
+        return fail(path + " is the terminal this program was started in, not a board's serial "
+                           "device (ls /dev/serial/by-id/ lists the boards)");
+    SerialIdentity identity = serial_identity_of(fd);
+    // Changed between the look and the opening.
+    if (known && !serial_same_board(*board, identity)) return fail(another(path, *board, identity));
     // The kernel's exclusive mode keeps out other programs; the lock, which
     // root does not get past either, other readers of boards that take it.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(in_use(path));
+    if (!hold(fd)) return fail("cannot set up " + path + ": " + std::strerror(errno));
     ioctl(fd, TIOCEXCL);
     termios2 settings{};
     if (ioctl(fd, TCGETS2, &settings) != 0)
@@ -147,6 +169,7 @@ int serial_open(const std::string &path, uint32_t baud, std::string *error) {
         (taken.c_lflag & ICANON) != 0)
         return fail(path + " does not take " + std::to_string(baud) + " baud 8N1 (it set " +
                     std::to_string(taken.c_ispeed) + " baud)");
+    if (board != nullptr && !known) *board = identity;
     return fd;
 }
 
@@ -164,5 +187,15 @@ long serial_read(int fd, char *buffer, size_t size, int timeout_ms, int wake_fd)
 }
 
 void serial_close(int fd) {
-    if (fd >= 0) close(fd);
+    if (fd < 0) return;
+    for (Held &device : held) {
+        if (device.fd.load() != fd) continue;
+        restore(device);
+        device.fd.store(-1);
+    }
+    close(fd);
+}
+
+void serial_restore_now() {
+    restore_all();
 }

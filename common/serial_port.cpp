@@ -51,7 +51,7 @@ bool pulse_dtr(int fd) {
 
 bool SerialPort::open(std::string *error) {
     close();
-    fd = serial_open(device, rate, error);
+    fd = serial_open(device, rate, error, &board);
     return fd >= 0;
 }
 

@@ -7,14 +7,16 @@
 #include <cstdint>
 #include <string>
 
+#include "common/serial_identity.h"
+
 class SerialPort {
   public:
     SerialPort(std::string path, uint32_t baud) : device(std::move(path)), rate(baud) {}
     ~SerialPort() { close(); }
     SerialPort(const SerialPort &) = delete;
     SerialPort &operator=(const SerialPort &) = delete;
-    // Opens it (again, once it has gone); false with one line in *error
-    // (common/serial_device.h).
+    // Opens it (again, once it has gone: only the board first opened);
+    // false with one line in *error (common/serial_device.h).
     bool open(std::string *error);
     void close();
     bool is_open() const { return fd >= 0; }
@@ -31,5 +33,6 @@ class SerialPort {
   private:
     std::string device;
     uint32_t rate;
+    SerialIdentity board;
     int fd = -1;
 };

@@ -34,11 +34,11 @@ class BgbLinkTest : public ProgramTest {
 
 // Boots the machine in real time, PIXOR connected to the emulator side.
 bool boot_connected_to(const EmulatorSide &emulator) {
-    std::string error;
+    PeerFailure failure;
     MachineConfig config;
     config.realtime = true;
-    config.peer = BGB_DRIVER.open("127.0.0.1:" + std::to_string(emulator.port()), true, &error);
-    EXPECT_NE(config.peer, nullptr) << error;
+    config.peer = BGB_DRIVER.open("127.0.0.1:" + std::to_string(emulator.port()), true, &failure);
+    EXPECT_NE(config.peer, nullptr) << failure.line;
     return config.peer && machine_boot(std::move(config));
 }
 

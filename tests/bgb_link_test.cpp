@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The emulator link's faults before the screen opens: one line saying what
-// is wrong and exit status 2, against emulator sides that refuse, say
-// nothing or speak another version.
+// is wrong and exit status 1 (2 for settings that are wrong), against emulator sides that refuse,
+// say nothing or speak another version.
 #include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -33,7 +33,7 @@ struct RefusingPort {
     ~RefusingPort() { close(fd); }
 };
 
-TEST_F(BgbLinkFaultTest, EachFaultGetsOneLineAndStatusTwo) {
+TEST_F(BgbLinkFaultTest, EachFaultGetsOneLineAndItsStatus) {
     RefusingPort refusing;
     EmulatorSide silent; // listens, never says a word
     ASSERT_TRUE(silent.listen_any());
@@ -49,20 +49,21 @@ TEST_F(BgbLinkFaultTest, EachFaultGetsOneLineAndStatusTwo) {
     struct Case {
         std::string link;
         std::string says;
+        int status;
     } cases[] = {
-        {"bgb:127.0.0.1:" + std::to_string(refusing.port), "Connection refused"},
-        {"bgb:nohost.invalid:8765", "unknown host"},
+        {"bgb:127.0.0.1:" + std::to_string(refusing.port), "Connection refused", 1},
+        {"bgb:nohost.invalid:8765", "unknown host", 1},
         {"bgb:" + at(silent),
-         "no link handshake from the emulator at " + at(silent) + " within 10 s"},
-        {"bgb:" + at(other_version), "speaks link protocol 1.3, not 1.4"},
-        {"bgb:listen:" + std::to_string(silent.port()), "cannot listen on " + at(silent)},
-        {"bgb:localhost:http", "bad address"},
-        {"bgb:listen:70000", "bad port"},
+         "no link handshake from the emulator at " + at(silent) + " within 10 s", 1},
+        {"bgb:" + at(other_version), "speaks link protocol 1.3, not 1.4", 1},
+        {"bgb:listen:" + std::to_string(silent.port()), "cannot listen on " + at(silent), 1},
+        {"bgb:localhost:http", "bad address", 2},
+        {"bgb:listen:70000", "bad port", 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.link);
         RunResult result = run_pixor_binary("--headless --link " + c.link);
-        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
         EXPECT_EQ(result.output.rfind("pixor: ", 0), 0u) << result.output;
         EXPECT_NE(result.output.find(c.says), std::string::npos) << result.output;

@@ -43,12 +43,12 @@ TEST_F(CaptureLinkRealtimeTest, EachPacketsTilesComeBeforeTheNextPacket) {
             data_lines.push_back(n);
     ASSERT_EQ(data_lines.size(), 9u);
 
-    std::string error;
+    PeerFailure failure;
     MachineConfig config;
     config.realtime = true;
     config.quiet_press_delay_ns = 100'000'000;
-    config.peer = CAPTURE_DRIVER.open(board.path() + ",clock=32768,gap=60", true, &error);
-    ASSERT_TRUE(config.peer) << error;
+    config.peer = CAPTURE_DRIVER.open(board.path() + ",clock=32768,gap=60", true, &failure);
+    ASSERT_TRUE(config.peer) << failure.line;
     machine_boot(std::move(config));
     // The picture's size as it grows, with the host's time.
     std::vector<std::pair<uint64_t, int>> sizes;

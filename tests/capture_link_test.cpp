@@ -2,13 +2,16 @@
 // --link capture: a Game Boy replayed from a capture, from its file in
 // virtual time and live from a stand-in board in real time, gives the
 // album the pictures the same capture gives replayed through --link exec:.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <thread>
 
 #include "tests/support/program_run.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/stand_in_board.h"
 
 namespace {
@@ -66,11 +69,12 @@ TEST_F(CaptureLinkTest, FileAndBoardGiveWhatExecGives) {
     }
 }
 
-// Lines that are not packets are skipped, ten named and then a count; a
-// packet with a wrong checksum goes to PIXOR as it is ("Data.out" has it).
+// Lines that are not packets are skipped, ten named (control bytes
+// escaped, as they reach the window's title too) and then a count; a packet
+// with a wrong checksum goes to PIXOR as it is ("Data.out" has it).
 TEST_F(CaptureLinkTest, SkippedLinesAreNamedUpToTen) {
-    std::string text;
-    for (int n = 0; n < 12; ++n) text += "88 33 zz\n";
+    std::string text = "88 33 \x1B]0;owned\x07\n";
+    for (int n = 1; n < 12; ++n) text += "88 33 zz\n";
     text += "88 33 0F 00 00 00 10 00 81 00\n";
     for (const std::string &line : capture_lines(CAPTURES + "game-boy-camera.txt"))
         text += line + "\n";
@@ -78,11 +82,12 @@ TEST_F(CaptureLinkTest, SkippedLinesAreNamedUpToTen) {
     ProgramRun dumped;
     std::vector<uint8_t> picture = saved("capture:odd.txt", &dumped);
     EXPECT_EQ(picture.size(), 5760u);
-    std::string expected;
-    for (int n = 1; n <= 10; ++n)
+    std::string expected =
+        "pixor: capture: odd.txt:1: '\\x1B]0;owned\\x07' is not a hex byte: line skipped\n";
+    for (int n = 2; n <= 10; ++n)
         expected += "pixor: capture: odd.txt:" + std::to_string(n) +
                     ": 'zz' is not a hex byte: line skipped\n";
-    expected += "pixor: capture: 2 more lines of odd.txt skipped\n";
+    expected += "pixor: capture: 2 more problems in odd.txt not shown\n";
     EXPECT_EQ(dumped.errors, expected);
 
     // The dump of that reception, replayed, gives the same picture.
@@ -123,7 +128,8 @@ TEST_F(CaptureLinkTest, AFifoIsReadAsItComes) {
     EXPECT_EQ(picture, saved("capture:" + CAPTURES + "game-boy-camera.txt", &from_file));
 }
 
-// A capture that cannot be had: one line, status 1, before the screen.
+// A capture that cannot be had: one line, before the screen; status 1,
+// or 2 for settings that are wrong.
 TEST_F(CaptureLinkTest, UnavailableCapturesSayWhy) {
     struct Case {
         const char *link;
@@ -133,8 +139,8 @@ TEST_F(CaptureLinkTest, UnavailableCapturesSayWhy) {
         {"capture:missing.txt", 1, "pixor: cannot read missing.txt: No such file or directory"},
         {"capture:/dev/ttyPIXOR-NONE", 1, "pixor: no such device /dev/ttyPIXOR-NONE ("},
         {"capture:/dev/null", 1, "pixor: /dev/null is not a terminal"},
-        {"capture:odd.txt,speed=3", 1, "pixor: unknown capture option 'speed=3'"},
-        {"capture:odd.txt,clock=0", 1, "pixor: bad value in capture option 'clock=0'"},
+        {"capture:odd.txt,speed=3", 2, "pixor: unknown capture option 'speed=3'"},
+        {"capture:odd.txt,clock=0", 2, "pixor: bad value in capture option 'clock=0'"},
     };
     write_file("odd.txt", bytes_of("\n"));
     for (const Case &c : cases) {
@@ -169,42 +175,49 @@ TEST_F(CaptureLinkTest, PacketsWaitingForPixorAreBounded) {
                           "pixor: capture: 327 packets dropped in all\n");
 }
 
-// A board pulled out and plugged in again under the same name (a link in
-// /dev/serial/by-id/ does that): said on stderr both times, and what comes
-// after is received too.
-TEST_F(CaptureLinkTest, BoardPluggedInAgainIsReadAgain) {
+// A board on a pseudo terminal pulled out, and another terminal under its
+// name (its number, or a link to it, goes to whoever opens the next one):
+// said in one line, and nothing typed there is read or changed.
+TEST_F(CaptureLinkTest, AnotherTerminalUnderAGoneBoardsNameIsLeftAlone) {
     std::vector<std::string> lines = capture_lines(CAPTURES + "game-boy-camera.txt");
     StandInBoardOptions options;
     options.link_hz = 8 * 8192;
     options.byte_gap_ns = 30'000;
-    size_t half = lines.size() / 2;
-    options.lines.assign(lines.begin(), lines.begin() + long(half));
+    options.lines.assign(lines.begin(), lines.begin() + long(lines.size() / 2));
     StandInBoard first(options);
     ASSERT_EQ(symlink(first.path().c_str(), "board"), 0);
-    options.lines.assign(lines.begin() + long(half), lines.end());
-    options.reset_ns = 0;
-    StandInBoard second(options);
+    std::string other_name;
+    int other = open_pseudo_terminal(&other_name);
     first.start();
     ProgramRun run;
     std::thread swap([&] {
         first.wait();
         usleep(300'000);
         unlink("board");
-        symlink(second.path().c_str(), "board");
-        second.start();
-        second.wait();
+        symlink(other_name.c_str(), "board");
+        std::string typed = "password123\n";
+        ssize_t wrote = write(other, typed.data(), typed.size());
+        (void)wrote;
     });
-    // Received until the space bar, pressed once both halves are in.
-    std::string steps = click(280, 47) + "wait prints\nwait 4000\nkey tap space\nwait 20\n" +
+    std::string steps = click(280, 47) + "wait prints\nwait 2000\nkey tap space\nwait 20\n" +
                         click(280, 81) + click(280, 64);
     run = run_program(steps, "--link capture:board,clock=65536,gap=30");
     swap.join();
     EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_NE(run.errors.find("pixor: capture: board went away (unplugged?)"), std::string::npos)
+    EXPECT_NE(run.errors.find("pixor: capture: board went away: what came is kept; a pseudo "
+                              "terminal is not opened again by its name"),
+              std::string::npos)
         << run.errors;
-    EXPECT_NE(run.errors.find("pixor: capture: board is back: reading it again"), std::string::npos)
-        << run.errors;
-    EXPECT_EQ(read_file("GBPIC000.DAT").size(), 5760u);
+    EXPECT_EQ(run.errors.find("password123"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("reading it again"), std::string::npos) << run.errors;
+    int slave = open(other_name.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios settings{};
+    ASSERT_EQ(tcgetattr(slave, &settings), 0);
+    EXPECT_NE(settings.c_lflag & ECHO, 0u);
+    EXPECT_NE(settings.c_lflag & ICANON, 0u);
+    close(slave);
+    close(other);
 }
 
 } // namespace

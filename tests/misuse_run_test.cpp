@@ -43,13 +43,13 @@ struct FileCase {
 
 TEST_F(MisuseTest, BadFilesAreRefusedAndNothingIsLostOrReplaced) {
     FileCase cases[] = {
-        {"a directory as the script", "mkdir steps", "", "--script steps", 2,
+        {"a directory as the script", "mkdir steps", "", "--script steps", 1,
          "cannot read script 'steps': it is a directory", ""},
-        {"a directory as the picture", "mkdir tiles", QUIT, "--link gameboy:picture=tiles", 2,
+        {"a directory as the picture", "mkdir tiles", QUIT, "--link gameboy:picture=tiles", 1,
          "cannot read picture file 'tiles': it is a directory", ""},
-        {"an endless picture", "", QUIT, "--link gameboy:picture=/dev/zero", 2,
+        {"an endless picture", "", QUIT, "--link gameboy:picture=/dev/zero", 1,
          "'/dev/zero': it holds more than 32000 bytes", ""},
-        {"an endless script", "", "", "--script /dev/zero", 2,
+        {"an endless script", "", "", "--script /dev/zero", 1,
          "cannot read script '/dev/zero': it holds more than", ""},
         {"a script line without end", "", "move 1 1 " + std::string(5000, ' ') + "\n", "", 2,
          "script.txt:1: longer than 4096 characters", ""},

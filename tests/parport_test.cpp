@@ -18,6 +18,7 @@ struct ErrorCase {
     const char *group;
     int irq;
     const char *line;
+    int status = 1; // 2: the settings are wrong
 };
 
 TEST(ParportErrorTest, EachFailureGetsItsLineAndStatus) {
@@ -119,7 +120,8 @@ TEST(ParportErrorTest, EachFailureGetsItsLineAndStatus) {
          {"/dev/parport0"},
          "lp",
          7,
-         "pixor: unknown parport option 'fast' (DEVICE and irq only)\n"},
+         "pixor: unknown parport option 'fast' (DEVICE and irq only)\n",
+         2},
     };
     for (const ErrorCase &c : cases) {
         SCOPED_TRACE(c.line);
@@ -134,7 +136,7 @@ TEST(ParportErrorTest, EachFailureGetsItsLineAndStatus) {
         testing::internal::CaptureStderr();
         int status = start_machine({"--link", c.link});
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
-        EXPECT_EQ(status, 1);
+        EXPECT_EQ(status, c.status);
         // Nothing booted, and the port is not kept.
         EXPECT_EQ(machine_peer(), nullptr);
         EXPECT_FALSE(port.pins->opened.load());

@@ -23,9 +23,9 @@ class PrinterBoardPeerTest : public PrinterBoardTest {
     }
     void boot() {
         MachineConfig config;
-        std::string error;
-        config.peer = find_peer_driver("printer-board")->open(device(), false, &error);
-        ASSERT_TRUE(config.peer) << error;
+        PeerFailure failure;
+        config.peer = find_peer_driver("printer-board")->open(device(), false, &failure);
+        ASSERT_TRUE(config.peer) << failure.line;
         ASSERT_TRUE(machine_boot(std::move(config)));
     }
 };

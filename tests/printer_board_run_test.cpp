@@ -96,7 +96,9 @@ TEST_F(PrinterBoardRunTest, AnErrorLineIsShownAndTheNextPrintGoesThrough) {
     EXPECT_EQ(count_of(run.errors, prefix + "printed (9 bands)"), 1u) << run.errors;
 }
 
-TEST_F(PrinterBoardRunTest, AnUnpluggedBoardIsReportedAndOpenedAgainWhenItIsBack) {
+// A board on a pseudo terminal is never opened again by its name: another
+// board (or a user's terminal) under it is left alone, with one line.
+TEST_F(PrinterBoardRunTest, AnUnpluggedBoardIsReportedAndAnotherInItsPlaceIsLeftAlone) {
     std::vector<uint8_t> tiles = numbered_picture(18);
     save_slot(0, tiles, 5760);
     StandInPrinterOptions o = options();
@@ -109,7 +111,7 @@ TEST_F(PrinterBoardRunTest, AnUnpluggedBoardIsReportedAndOpenedAgainWhenItIsBack
     bool unplugged = board->wait_packets(4, 20'000);
     usleep(300'000);
     board.reset();
-    StandInPrinterBoard back(options());
+    StandInPrinterBoard other(options());
     pixor.join();
     ASSERT_TRUE(unplugged);
     EXPECT_EQ(run.status, 0) << run.errors;
@@ -118,10 +120,12 @@ TEST_F(PrinterBoardRunTest, AnUnpluggedBoardIsReportedAndOpenedAgainWhenItIsBack
                   prefix + "the print stopped: the board has gone (unplugged?) (at band 4 of 9)"),
               std::string::npos)
         << run.errors;
-    EXPECT_NE(run.errors.find(prefix + "opened again\n"), std::string::npos) << run.errors;
-    ASSERT_EQ(back.prints().size(), 1u) << run.errors;
-    EXPECT_EQ(back.prints()[0].colours, tile_pixels(tiles, 144));
-    expect_clean(back);
+    EXPECT_NE(run.errors.find(prefix + "the print is not printed: " + device() +
+                              " is another terminal now, not the board's"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(other.openings(), 0) << run.errors;
+    EXPECT_TRUE(other.prints().empty());
 }
 
 TEST_F(PrinterBoardRunTest, LateAndSilentBoardsNeverHoldUpTheScreen) {
@@ -186,7 +190,7 @@ TEST_F(PrinterBoardRunTest, ASignalEndsTheRunBetweenTwoPacketsAndAMissingBoardIs
     expect_clean(board);
 
     RunResult missing = run_pixor_binary("--headless --link printer-board:" + directory + "/none");
-    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(line_count(missing.output), 1) << missing.output;
     EXPECT_EQ(missing.output.rfind("pixor: no such device " + directory + "/none", 0), 0u)
         << missing.output;

@@ -63,6 +63,7 @@ OS_EXCEPTIONS = {
     "common/serial_device.cpp": "a board's serial device, ported to Windows after its mending",
     "common/serial_port.cpp": "a board's serial port, ported to Windows after its mending",
     "machine/peers/capture_peer.cpp": "the capture peer, ported to Windows after its mending",
+    "common/serial_sysfs.cpp": "the serial devices from sysfs, Linux's, ported after its mending",
 }
 # A function declared at file scope: a return type, a name, a parameter list
 # and a semicolon (no body).

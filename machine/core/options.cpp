@@ -25,11 +25,11 @@ const char USAGE_HEAD[] =
     "             [--fullscreen] [--link PEER] [--answers fixed|printer]\n"
     "             [--script FILE] [--printer-output FILE] [--port-log FILE]\n"
     "             [--peer-timeout MS]\n"
-    "       pixor --help | --version\n"
+    "       pixor -h|--help | --version\n"
     "  Receives pictures from a Game Boy as a Game Boy Printer, keeps them in an\n"
     "  album, exports and prints them. PIXOR works in the current directory (its\n"
     "  album, exports, and the background PIXOR.pcx, which is otherwise taken from\n"
-    "  the installed data directory); -C DIR works in DIR, --user-album in the\n";
+    "  the installed data directory); -C DIR (--directory DIR) works in DIR,\n";
 // Then USER_ALBUM_HELP, the user's album directory as this OS has it.
 const char USAGE_TAIL[] =
     "  Without --headless PIXOR runs in real time in a window (Alt+Enter: full\n"
@@ -86,8 +86,9 @@ const char USAGE_TAIL[] =
     "                         (- for standard output)\n"
     "  --peer-timeout MS      in virtual time, how long a silent exec peer is\n"
     "                         waited for before it counts as finished (10000)\n"
-    "  Exit status: 0; 1 when a file could not be written, a script step failed\n"
-    "  or the directory cannot be entered; 2 for a bad option.\n";
+    "  Exit status: 0; 1 when a file could not be written, a script step failed,\n"
+    "  or what an option names cannot be had (a directory, a file, a device, a\n"
+    "  program, a connection); 2 for a bad option or value.\n";
 
 int fail(const std::string &message) {
     message_line("%s", message.c_str());
@@ -97,13 +98,15 @@ int fail(const std::string &message) {
 // A script is a few hundred lines; one far longer is not a script.
 constexpr size_t SCRIPT_LIMIT = 1 << 20;
 
-bool read_script(const std::string &path, std::vector<ScriptStep> *steps, std::string *error) {
+// Returns 0, or the exit status after the line saying what is wrong: 1 when
+// the file cannot be read, 2 when it is not a script.
+int read_script(const std::string &path, std::vector<ScriptStep> *steps) {
     std::string text, reason;
     if (!read_user_file(path, SCRIPT_LIMIT, &text, &reason)) {
-        *error = "cannot read script '" + path + "': " + reason;
-        return false;
+        message_line("cannot read script '%s': %s", path.c_str(), reason.c_str());
+        return 1;
     }
-    return parse_script(text, path, steps, error);
+    return parse_script(text, path, steps, &reason) ? 0 : fail(reason);
 }
 
 } // namespace
@@ -244,12 +247,8 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
             "unknown --link value '" + link +
             "' (gameboy, exec:COMMAND, parport[:DEVICE], bgb[:HOST:PORT], bgb:listen[:PORT], "
             "capture:PATH, printer-board:DEVICE or none)");
-    if (driver->unavailable != nullptr) {
-        std::string refusal = driver->unavailable();
-        if (!refusal.empty()) return fail(refusal);
-    }
     if (scripted) {
-        if (!read_script(script, &config.steps, &error)) return fail(error);
+        if (int status = read_script(script, &config.steps)) return status;
         config.scripted = true;
     }
     // The window runs in real time: the peer is made for the clock it will
@@ -261,10 +260,11 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
         (driver->needs_realtime_for != nullptr && driver->needs_realtime_for(settings)))
         config.realtime = true;
     if (driver != &NO_PEER_DRIVER) {
-        config.peer = driver->open(settings, config.realtime, &error);
+        PeerFailure failure;
+        config.peer = driver->open(settings, config.realtime, &failure);
         if (!config.peer) {
-            message_line("%s", error.c_str());
-            return driver->failure_status;
+            message_line("%s", failure.line.c_str());
+            return failure.status;
         }
     }
     if (no_display) message_line("no display (DISPLAY is not set): running headless");

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "common/serial_device.h"
 #include "machine/host/terminal.h"
 
 namespace {
@@ -21,6 +22,7 @@ void on_ending_signal(int signal) {
     if (caught.compare_exchange_strong(expected, signal)) return;
     // The user insists: no shutdown this time.
     terminal_restore_now();
+    serial_restore_now();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "machine/host/host_files.h"
+#include "machine/host/host_files_parts.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -20,8 +20,6 @@ bool read_user_file(const std::string &path, size_t limit, std::string *bytes, s
         *error = "it is a directory";
         return false;
     }
-    // A pipe or a device may never end: one byte past the limit is enough
-    // to know.
     bytes->clear();
     std::string reason;
     char chunk[65536];
@@ -33,11 +31,7 @@ bool read_user_file(const std::string &path, size_t limit, std::string *bytes, s
             break;
         }
         if (got == 0) break;
-        bytes->append(chunk, std::min(size_t(got), limit + 1 - bytes->size()));
-        if (bytes->size() > limit) {
-            reason = "it holds more than " + std::to_string(limit) + " bytes";
-            break;
-        }
+        if (!keep_read(bytes, chunk, size_t(got), limit, &reason)) break;
     }
     close(descriptor);
     if (reason.empty()) return true;

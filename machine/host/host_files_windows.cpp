@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "machine/host/host_files.h"
+#include "machine/host/host_files_parts.h"
 
-#include <algorithm>
 #include <windows.h>
 
 #include "common/windows_text.h"
@@ -22,8 +22,6 @@ bool read_user_file(const std::string &path, size_t limit, std::string *bytes, s
         *error = "it is a directory";
         return false;
     }
-    // A pipe or a device may never end: one byte past the limit is enough
-    // to know.
     bytes->clear();
     std::string reason;
     char chunk[65536];
@@ -36,11 +34,7 @@ bool read_user_file(const std::string &path, size_t limit, std::string *bytes, s
             break;
         }
         if (got == 0) break;
-        bytes->append(chunk, std::min(size_t(got), limit + 1 - bytes->size()));
-        if (bytes->size() > limit) {
-            reason = "it holds more than " + std::to_string(limit) + " bytes";
-            break;
-        }
+        if (!keep_read(bytes, chunk, size_t(got), limit, &reason)) break;
     }
     CloseHandle(file);
     if (reason.empty()) return true;

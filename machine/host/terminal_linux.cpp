@@ -2,28 +2,17 @@
 #include "machine/host/terminal.h"
 
 #include <csignal>
-#include <cstdlib>
-#include <iterator>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "common/fatal_signals.h"
 
 namespace {
 
 // What a fatal signal or an exit restores while the terminal is raw.
 termios saved_settings;
 volatile sig_atomic_t raw = 0;
-const int FATAL_SIGNALS[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-struct sigaction previous[std::size(FATAL_SIGNALS)];
-
-void on_fatal_signal(int signal) {
-    terminal_restore_now();
-    // The action there was before (the default, or a sanitizer's) runs once
-    // this handler returns.
-    for (size_t i = 0; i < std::size(FATAL_SIGNALS); ++i)
-        if (FATAL_SIGNALS[i] == signal) sigaction(signal, &previous[i], nullptr);
-    std::raise(signal);
-}
 
 } // namespace
 
@@ -34,15 +23,8 @@ void terminal_restore_now() {
 bool terminal_raw_begin() {
     termios saved;
     if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &saved) != 0) return false;
-    static bool exit_registered = false;
-    if (!exit_registered) std::atexit(terminal_restore_now);
-    exit_registered = true;
     saved_settings = saved;
-    struct sigaction action = {};
-    action.sa_handler = on_fatal_signal;
-    sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(FATAL_SIGNALS); ++i)
-        sigaction(FATAL_SIGNALS[i], &action, &previous[i]);
+    restore_at_fatal_signal(terminal_restore_now);
     raw = 1;
     termios raw_settings = saved;
     raw_settings.c_lflag &= tcflag_t(~(ICANON | ECHO));
@@ -55,8 +37,6 @@ bool terminal_raw_begin() {
 void terminal_raw_end() {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
     raw = 0;
-    for (size_t i = 0; i < std::size(FATAL_SIGNALS); ++i)
-        sigaction(FATAL_SIGNALS[i], &previous[i], nullptr);
 }
 
 int terminal_read_key(int timeout_ms) {

@@ -527,10 +527,10 @@ bool parse_port(const std::string &text, uint16_t *port) {
     return true;
 }
 
-std::unique_ptr<LinkPeer> open_listening(const std::string &settings, std::string *error) {
+std::unique_ptr<LinkPeer> open_listening(const std::string &settings, PeerFailure *failure) {
     uint16_t port = DEFAULT_PORT;
     if (settings.size() > 6 && !parse_port(settings.substr(7), &port)) {
-        *error = "bad port in --link bgb:" + settings;
+        failure->line = "bad port in --link bgb:" + settings;
         return nullptr;
     }
     uint16_t bound = 0;
@@ -538,15 +538,15 @@ std::unique_ptr<LinkPeer> open_listening(const std::string &settings, std::strin
     TcpSocket listener = tcp_listen(DEFAULT_HOST, port, &bound, &reason);
     std::string place = std::string(DEFAULT_HOST) + ":" + std::to_string(bound);
     if (listener == NO_SOCKET) {
-        *error = "cannot listen on " + std::string(DEFAULT_HOST) + ":" + std::to_string(port) +
-                 ": " + reason;
+        failure->unavailable("cannot listen on " + std::string(DEFAULT_HOST) + ":" +
+                             std::to_string(port) + ": " + reason);
         return nullptr;
     }
     say("waiting on " + place + " (in the emulator: Link > Connect)");
     return std::make_unique<BgbLink>(NO_SOCKET, listener, place, "");
 }
 
-std::unique_ptr<LinkPeer> open_connecting(const std::string &settings, std::string *error) {
+std::unique_ptr<LinkPeer> open_connecting(const std::string &settings, PeerFailure *failure) {
     std::string host = DEFAULT_HOST;
     uint16_t port = DEFAULT_PORT;
     if (!settings.empty()) {
@@ -554,7 +554,7 @@ std::unique_ptr<LinkPeer> open_connecting(const std::string &settings, std::stri
         host = settings.substr(0, colon);
         if (host.empty() ||
             (colon != std::string::npos && !parse_port(settings.substr(colon + 1), &port))) {
-            *error = "bad address in --link bgb:" + settings + " (HOST:PORT)";
+            failure->line = "bad address in --link bgb:" + settings + " (HOST:PORT)";
             return nullptr;
         }
     }
@@ -563,8 +563,9 @@ std::unique_ptr<LinkPeer> open_connecting(const std::string &settings, std::stri
     std::string reason;
     TcpSocket connection = tcp_connect(host, port, HANDSHAKE_LIMIT, &reason);
     if (connection == NO_SOCKET) {
-        *error = "cannot connect to the emulator at " + place + ": " + reason +
-                 (reason == "Connection refused" ? " (in the emulator: Link > Listen)" : "");
+        failure->unavailable(
+            "cannot connect to the emulator at " + place + ": " + reason +
+            (reason == "Connection refused" ? " (in the emulator: Link > Listen)" : ""));
         return nullptr;
     }
     std::string sent;
@@ -580,27 +581,28 @@ std::unique_ptr<LinkPeer> open_connecting(const std::string &settings, std::stri
     }
     if (got.size() < PACKET_BYTES) {
         tcp_close(connection);
-        *error = "no link handshake from the emulator at " + place + " within 10 s";
+        failure->unavailable("no link handshake from the emulator at " + place + " within 10 s");
         return nullptr;
     }
     Packet version = read_packet(got.data());
     if (!right_version(version)) {
         tcp_close(connection);
-        *error = version.command == VERSION
-                     ? "the emulator at " + place + " speaks link protocol " +
-                           version_text(version) + ", not 1.4"
-                     : "the other side at " + place + " does not speak the link protocol";
+        failure->unavailable(version.command == VERSION
+                                 ? "the emulator at " + place + " speaks link protocol " +
+                                       version_text(version) + ", not 1.4"
+                                 : "the other side at " + place +
+                                       " does not speak the link protocol");
         return nullptr;
     }
     return std::make_unique<BgbLink>(connection, NO_SOCKET, place, got.substr(PACKET_BYTES));
 }
 
-std::unique_ptr<LinkPeer> open_bgb(const std::string &settings, bool, std::string *error) {
+std::unique_ptr<LinkPeer> open_bgb(const std::string &settings, bool, PeerFailure *failure) {
     if (settings == "listen" || settings.rfind("listen:", 0) == 0)
-        return open_listening(settings, error);
-    return open_connecting(settings, error);
+        return open_listening(settings, failure);
+    return open_connecting(settings, failure);
 }
 
 } // namespace
 
-const PeerDriver BGB_DRIVER = {"bgb", false, true, 2, open_bgb};
+const PeerDriver BGB_DRIVER = {"bgb", false, true, open_bgb};

@@ -12,8 +12,8 @@
 // at its end. A device is read on a host thread of its own, always in real
 // time: packets that come while the port does not listen wait, up to a
 // bound, and play once it does. When the device goes away the Game Boy
-// counts as finished; when a device of that name comes back it is read
-// again.
+// counts as finished; when the same board comes back under its name it is
+// read again (a pseudo terminal never is).
 #include "machine/peers/capture_peer.h"
 
 #include <atomic>
@@ -43,8 +43,6 @@ namespace {
 
 // Packets kept while the port does not listen: a long session.
 constexpr size_t WAITING_LIMIT = 1 << 20;
-// Lines named on stderr for what is skipped, then only a count.
-constexpr int SKIPPED_SHOWN = 10;
 // How often a device that went away is looked for.
 constexpr int LOOK_AGAIN_MS = 250;
 constexpr size_t READ_PIECE = 16 * 1024;
@@ -58,6 +56,7 @@ struct CaptureSettings {
     uint32_t clock_hz = GAMEBOY_CLOCK_HZ;
     uint64_t byte_gap_ns = GAMEBOY_BYTE_GAP_NS;
     uint32_t baud = SERIAL_DEFAULT_BAUD;
+    SerialIdentity board; // of a device, once opened
 };
 
 // In virtual time, how long the machine waits for a silent FIFO.
@@ -77,7 +76,7 @@ class CaptureQueue : public CaptureSink {
     size_t bytes = 0;                         // in packets
     bool bounded = false;                     // a device: the oldest go beyond the bound
     uint64_t dropped = 0;
-    int skipped = 0;
+    CaptureProblemLines skipped;
 
     void packet(int, const uint8_t *bytes_framed, size_t length) override {
         std::vector<uint8_t> sent(bytes_framed, bytes_framed + length);
@@ -97,7 +96,7 @@ class CaptureQueue : public CaptureSink {
 
     void problem(int line, const std::string &text, bool unframed) override {
         if (!unframed) return; // a packet PIXOR gets as it is
-        if (++skipped <= SKIPPED_SHOWN) say(path + ":" + std::to_string(line) + ": " + text);
+        if (skipped.shown()) say(path + ":" + std::to_string(line) + ": " + text);
     }
 
     bool take(std::vector<uint8_t> *next) {
@@ -115,8 +114,8 @@ class CaptureQueue : public CaptureSink {
     }
 
     void say_counts() {
-        if (skipped > SKIPPED_SHOWN)
-            say(std::to_string(skipped - SKIPPED_SHOWN) + " more lines of " + path + " skipped");
+        std::string rest = skipped.rest(path);
+        if (!rest.empty()) say(rest);
         if (dropped > 0) say(std::to_string(dropped) + " packets dropped in all");
     }
 };
@@ -194,7 +193,10 @@ class CapturePeer : public LinkPeer {
             (void)ignored;
             reader_thread.join();
         }
-        if (fd >= 0) close(fd);
+        if (device)
+            serial_close(fd);
+        else if (fd >= 0)
+            close(fd);
         fd = -1;
         if (wake_read >= 0) close(wake_read);
         if (wake_write >= 0) close(wake_write);
@@ -278,14 +280,24 @@ class CapturePeer : public LinkPeer {
     void read_device() {
         auto reader = std::make_unique<CaptureReader>(&queue);
         std::vector<char> piece(READ_PIECE);
+        std::string refused; // the last line said of a device not taken
         while (!stopping.load()) {
             if (fd < 0) {
                 serial_read(wake_read, piece.data(), 0, LOOK_AGAIN_MS);
-                if (stopping.load() || access(settings.path.c_str(), F_OK) != 0) continue;
+                if (stopping.load() || settings.board.pseudo_terminal ||
+                    access(settings.path.c_str(), F_OK) != 0)
+                    continue;
                 std::string error;
-                int again = serial_open(settings.path, settings.baud, &error);
-                // A modem manager may hold it for a few seconds: looked at again.
-                if (again < 0) continue;
+                int again = serial_open(settings.path, settings.baud, &error, &settings.board);
+                // A modem manager may hold it for a few seconds, another
+                // board may be there for a while: looked at again, each
+                // reason said once.
+                if (again < 0) {
+                    if (error != refused) say(error);
+                    refused = error;
+                    continue;
+                }
+                refused.clear();
                 fd = again;
                 reader = std::make_unique<CaptureReader>(&queue);
                 gone = false;
@@ -299,8 +311,13 @@ class CapturePeer : public LinkPeer {
                 reader->finish();
                 gone = true;
                 machine_peer_ready();
-                say(settings.path +
-                    " went away (unplugged?): what came is kept; waiting for it to come back");
+                if (settings.board.pseudo_terminal)
+                    say(settings.path +
+                        " went away: what came is kept; a pseudo terminal is not opened again by "
+                        "its name (its number goes to whoever opens the next one)");
+                else
+                    say(settings.path +
+                        " went away (unplugged?): what came is kept; waiting for it to come back");
                 continue;
             }
             if (got > 0) {
@@ -346,18 +363,23 @@ bool capture_realtime(const std::string &settings) {
     return parse_settings(settings, &parsed, &error) && serial_device_path(parsed.path);
 }
 
-std::unique_ptr<LinkPeer> open_capture(const std::string &text, bool realtime, std::string *error) {
+std::unique_ptr<LinkPeer> open_capture(const std::string &text, bool realtime,
+                                       PeerFailure *failure) {
     CaptureSettings settings;
-    if (!parse_settings(text, &settings, error)) return nullptr;
+    if (!parse_settings(text, &settings, &failure->line)) return nullptr;
+    std::string *error = &failure->line;
     bool device = serial_device_path(settings.path);
     int fd;
     if (device) {
-        fd = serial_open(settings.path, settings.baud, error);
+        fd = serial_open(settings.path, settings.baud, error, &settings.board);
     } else {
         fd = open(settings.path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) *error = "cannot read " + settings.path + ": " + std::strerror(errno);
     }
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        failure->status = 1;
+        return nullptr;
+    }
     // A FIFO's writer may pause: the machine never waits in a read for it.
     struct stat status {};
     if (!device && fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode))
@@ -371,4 +393,4 @@ void capture_peer_silence_limit(uint64_t ms) {
     silence_limit_ms = ms;
 }
 
-const PeerDriver CAPTURE_DRIVER = {"capture", true, false, 1, open_capture, capture_realtime};
+const PeerDriver CAPTURE_DRIVER = {"capture", true, false, open_capture, capture_realtime};

@@ -139,13 +139,14 @@ void ExecPeer::act(uint64_t now) {
 
 namespace {
 
-std::unique_ptr<LinkPeer> open_exec(const std::string &command, bool realtime, std::string *error) {
+std::unique_ptr<LinkPeer> open_exec(const std::string &command, bool realtime,
+                                    PeerFailure *failure) {
     std::string reason;
     std::unique_ptr<LinkPeer> peer = ExecPeer::start(command, realtime, &reason);
-    if (!peer) *error = "cannot start link peer '" + command + "': " + reason;
+    if (!peer) failure->unavailable("cannot start link peer '" + command + "': " + reason);
     return peer;
 }
 
 } // namespace
 
-const PeerDriver EXEC_DRIVER = {"exec", true, false, 2, open_exec};
+const PeerDriver EXEC_DRIVER = {"exec", true, false, open_exec};

@@ -236,7 +236,8 @@ const NumberOption NUMBER_OPTIONS[] = {
     {"polls", 0, 1'000'000},     {"checksum", 0, 1'000'000},
 };
 
-bool parse_gameboy(const std::string &settings, GameBoyOptions *options, std::string *error) {
+bool parse_gameboy(const std::string &settings, GameBoyOptions *options, PeerFailure *failure) {
+    std::string *error = &failure->line;
     options->picture = gameboy_test_picture();
     std::stringstream list(settings);
     std::string item;
@@ -249,7 +250,7 @@ bool parse_gameboy(const std::string &settings, GameBoyOptions *options, std::st
         if (key == "picture") {
             std::string bytes, reason;
             if (!read_user_file(value, GAMEBOY_PICTURE_LIMIT, &bytes, &reason)) {
-                *error = "cannot read picture file '" + value + "': " + reason;
+                failure->unavailable("cannot read picture file '" + value + "': " + reason);
                 return false;
             }
             options->picture.assign(bytes.begin(), bytes.end());
@@ -285,12 +286,12 @@ bool parse_gameboy(const std::string &settings, GameBoyOptions *options, std::st
     return true;
 }
 
-std::unique_ptr<LinkPeer> open_gameboy(const std::string &settings, bool, std::string *error) {
+std::unique_ptr<LinkPeer> open_gameboy(const std::string &settings, bool, PeerFailure *failure) {
     GameBoyOptions options;
-    if (!parse_gameboy(settings, &options, error)) return nullptr;
+    if (!parse_gameboy(settings, &options, failure)) return nullptr;
     return std::make_unique<GameBoy>(std::move(options));
 }
 
 } // namespace
 
-const PeerDriver GAMEBOY_DRIVER = {"gameboy", false, false, 2, open_gameboy};
+const PeerDriver GAMEBOY_DRIVER = {"gameboy", false, false, open_gameboy};

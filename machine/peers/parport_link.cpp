@@ -303,7 +303,13 @@ std::string describe_claim_failure(const std::string &path, int failure) {
 
 } // namespace
 
-std::unique_ptr<LinkPeer> parport_link_open(const std::string &settings, std::string *error) {
+std::unique_ptr<LinkPeer> parport_link_open(const std::string &settings, PeerFailure *failure) {
+    std::unique_ptr<PortDevice> device = make_port_device();
+    // A host that gives no program a port: as wrong as a bad setting.
+    if (std::string refusal = device->refusal(); !refusal.empty()) {
+        failure->line = refusal;
+        return nullptr;
+    }
     std::string path;
     bool use_irq = false;
     std::stringstream list(settings);
@@ -315,30 +321,29 @@ std::unique_ptr<LinkPeer> parport_link_open(const std::string &settings, std::st
         } else if (path.empty()) {
             path = item;
         } else {
-            *error = "unknown parport option '" + item + "' (DEVICE and irq only)";
+            failure->line = "unknown parport option '" + item + "' (DEVICE and irq only)";
             return nullptr;
         }
     }
     if (path.empty()) path = "/dev/parport0";
     if (attached.load() != nullptr) {
-        *error = "a parallel port is already in use by this machine";
+        failure->unavailable("a parallel port is already in use by this machine");
         return nullptr;
     }
-    std::unique_ptr<PortDevice> device = make_port_device();
-    if (int failure = device->open(path)) {
-        *error = describe_open_failure(*device, path, failure);
+    if (int code = device->open(path)) {
+        failure->unavailable(describe_open_failure(*device, path, code));
         return nullptr;
     }
-    if (int failure = device->claim()) {
+    if (int code = device->claim()) {
         device->close();
-        *error = describe_claim_failure(path, failure);
+        failure->unavailable(describe_claim_failure(path, code));
         return nullptr;
     }
     if (use_irq && device->irq() < 0) {
         device->release();
         device->close();
-        *error = path + " has no IRQ: set 'options parport_pc io=0x378 irq=7' in "
-                        "/etc/modprobe.d/ and reload parport_pc, or leave out ',irq'";
+        failure->unavailable(path + " has no IRQ: set 'options parport_pc io=0x378 irq=7' in "
+                                    "/etc/modprobe.d/ and reload parport_pc, or leave out ',irq'");
         return nullptr;
     }
     device->write_data(0);
@@ -355,16 +360,11 @@ ParportLinkStats parport_link_stats() {
 
 namespace {
 
-std::unique_ptr<LinkPeer> open_parport(const std::string &settings, bool, std::string *error) {
-    return parport_link_open(settings, error);
-}
-
-std::string parport_unavailable() {
-    return make_port_device()->refusal();
+std::unique_ptr<LinkPeer> open_parport(const std::string &settings, bool, PeerFailure *failure) {
+    return parport_link_open(settings, failure);
 }
 
 } // namespace
 
-// A real Game Boy keeps its own time; the user can mend these errors.
-const PeerDriver PARPORT_DRIVER = {"parport",          false, true, 1, open_parport, nullptr,
-                                   parport_unavailable};
+// A real Game Boy keeps its own time.
+const PeerDriver PARPORT_DRIVER = {"parport", false, true, open_parport};

@@ -19,11 +19,12 @@
 #include <string>
 
 #include "machine/pc/cable.h"
+#include "machine/peers/peer_drivers.h"
 
 // settings: "[DEVICE][,irq]", DEVICE /dev/parport0 by default; "irq" waits
 // for the kernel's interrupt in place of polling pin 10. Returns null, with
 // one line for the user in *error, when the port cannot be had.
-std::unique_ptr<LinkPeer> parport_link_open(const std::string &settings, std::string *error);
+std::unique_ptr<LinkPeer> parport_link_open(const std::string &settings, PeerFailure *failure);
 
 // How the watch went since the port was opened.
 struct ParportLinkStats {

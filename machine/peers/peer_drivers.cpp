@@ -3,7 +3,7 @@
 
 namespace {
 
-std::unique_ptr<LinkPeer> open_nothing(const std::string &, bool, std::string *) {
+std::unique_ptr<LinkPeer> open_nothing(const std::string &, bool, PeerFailure *) {
     return nullptr;
 }
 
@@ -14,7 +14,7 @@ const PeerDriver *const DRIVERS[] = {
 
 } // namespace
 
-const PeerDriver NO_PEER_DRIVER = {"none", false, false, 2, open_nothing};
+const PeerDriver NO_PEER_DRIVER = {"none", false, false, open_nothing};
 
 const PeerDriver *find_peer_driver(const std::string &name) {
     for (const PeerDriver *driver : DRIVERS)

@@ -9,25 +9,31 @@
 
 #include "machine/pc/cable.h"
 
+// Why a peer cannot be had: one line for the user, and the exit status,
+// 2 when the settings are wrong, 1 when what they name (a file, a device,
+// a program, a connection) cannot be had.
+struct PeerFailure {
+    std::string line;
+    int status = 2;
+    // What the settings name cannot be had, for this reason.
+    void unavailable(const std::string &reason) {
+        line = reason;
+        status = 1;
+    }
+};
+
 struct PeerDriver {
     const char *name;
     // Settings after the ':' must be given ("exec:COMMAND").
     bool needs_settings;
     // A real device keeps its own time: the machine runs in real time.
     bool needs_realtime;
-    // The exit status when the peer cannot be had.
-    int failure_status;
-    // Returns null, with one line for the user in *error, when the peer
-    // cannot be had.
+    // Returns null, with *failure said, when the peer cannot be had.
     std::unique_ptr<LinkPeer> (*open)(const std::string &settings, bool realtime,
-                                      std::string *error);
+                                      PeerFailure *failure);
     // When given: whether these settings name a real device, which keeps
     // its own time, so that the machine runs in real time.
     bool (*needs_realtime_for)(const std::string &settings) = nullptr;
-    // When given: a line for the user when this host cannot have the peer
-    // at all, whatever the settings ("" when it can); then the exit status
-    // is 2, as for a --link value that names nothing.
-    std::string (*unavailable)() = nullptr;
 };
 
 // The driver --link names, or null.

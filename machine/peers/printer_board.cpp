@@ -242,7 +242,8 @@ class PrinterBoardPeer : public LinkPeer, public PrinterPaper {
 };
 
 std::unique_ptr<LinkPeer> open_printer_board(const std::string &settings, bool,
-                                             std::string *error) {
+                                             PeerFailure *failure) {
+    std::string *error = &failure->line;
     size_t comma = settings.find(',');
     std::string path = settings.substr(0, comma);
     long long baud = BOARD_BAUD;
@@ -258,10 +259,13 @@ std::unique_ptr<LinkPeer> open_printer_board(const std::string &settings, bool,
         return nullptr;
     }
     auto peer = std::make_unique<PrinterBoardPeer>(path, uint32_t(baud));
-    if (!peer->open(error)) return nullptr;
+    if (!peer->open(error)) {
+        failure->status = 1;
+        return nullptr;
+    }
     return peer;
 }
 
 } // namespace
 
-const PeerDriver PRINTER_BOARD_DRIVER = {"printer-board", true, false, 2, open_printer_board};
+const PeerDriver PRINTER_BOARD_DRIVER = {"printer-board", true, false, open_printer_board};
