@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sourced by the Windows build's test scripts (tests/windows_*_test.sh,
-# tests/installer_test.sh): a work directory removed at the end, the one
-# failure line, and a bounded wait.
+# Sourced by the Windows build's test scripts (installer_test.sh,
+# windows_outputs_test.sh, windows_window_test.sh): a work directory
+# removed at the end, the one failure line, and a bounded wait.
 set -eu
 work=$(mktemp -d "${TMPDIR:-/tmp}/pixor-windows.XXXXXX")
 trap 'rm -rf "$work"' EXIT
