@@ -5,13 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <png.h>
 #include <set>
-#include <sstream>
 
 #include "album/tool.h"
 #include "app/state.h"
+#include "common/file_reading.h"
 
 namespace {
 
@@ -42,26 +41,27 @@ struct Pixels {
 // A PNG as large as a picture may be drawn, at the largest --scale.
 constexpr size_t MAX_PNG_BYTES = 64 << 20;
 
-// Reads the PNG; false with the reason, which names the file.
+// Reads the PNG; false with the reason, which names the file. The
+// signature comes first, and nothing past the bound is read.
 bool read_png(const std::string &path, Pixels *pixels, std::string *reason) {
-    std::ifstream file(input_path(path), std::ios::binary);
-    std::string bytes;
-    if (file) {
-        std::ostringstream text;
-        text << file.rdbuf();
-        bytes = text.str();
-    }
-    if (!file || file.bad()) {
-        *reason = "cannot open " + path + ": " + std::strerror(errno);
+    constexpr size_t SIGNATURE_BYTES = 8;
+    BoundedFile file;
+    std::string bytes, error;
+    if (!file.open(input_path(path), MAX_PNG_BYTES, &error)) {
+        *reason = "cannot open " + path + ": " + error;
         return false;
     }
-    if (bytes.size() < 8 ||
-        png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) {
+    if (!file.read_to(SIGNATURE_BYTES, &bytes, &error)) {
+        *reason = "cannot read " + path + ": " + error;
+        return false;
+    }
+    if (bytes.size() < SIGNATURE_BYTES ||
+        png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, SIGNATURE_BYTES) != 0) {
         *reason = path + " is not a PNG file";
         return false;
     }
-    if (bytes.size() > MAX_PNG_BYTES) {
-        *reason = path + " holds more than " + std::to_string(MAX_PNG_BYTES) + " bytes";
+    if (!file.read_to(MAX_PNG_BYTES + 1, &bytes, &error)) {
+        *reason = "cannot read " + path + ": " + error;
         return false;
     }
     png_image image;

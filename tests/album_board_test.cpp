@@ -22,13 +22,6 @@
 namespace {
 
 const std::string CAPTURES = PIXOR_FIXTURES "/captures/";
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-constexpr bool SANITIZED = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool SANITIZED = false;
-#endif
 const char *const CAPTURE_NAMES[] = {"game-boy-camera", "pokemon-trading-cards",
                                      "nakayoshi-cooking-series-1-oishii-cake-ya-san"};
 

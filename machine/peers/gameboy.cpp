@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "common/file_reading.h"
 #include "machine/host/decimal.h"
-#include "machine/host/host_files.h"
 #include "machine/peers/peer_drivers.h"
 
 namespace {
