@@ -10,6 +10,7 @@
 
 #include "album/tool.h"
 #include "app/state.h"
+#include "common/counted.h"
 #include "common/file_reading.h"
 
 namespace {
@@ -229,8 +230,9 @@ bool read_png_picture(const std::string &path, Dither dither, Picture *picture,
     std::vector<Palette> palettes = fixed_palettes();
     const Palette *palette = palette_of(colours, palettes);
     if (palette == nullptr && greys.size() > SHADES && dither == Dither::refuse) {
-        *reason = path + " has " + std::to_string(greys.size()) +
-                  " shades, a picture 4: say how with --dither none|nearest|ordered|diffusion";
+        *reason = path + " has " + counted(long(greys.size()), "shade") + ", more than the " +
+                  std::to_string(SHADES) +
+                  " a picture holds: say how with --dither none|nearest|ordered|diffusion";
         return false;
     }
     *picture = to_shades(pixels, dither, palette);
@@ -260,9 +262,10 @@ int command_import(const Arguments &arguments) {
         tool_error("import: %s", reason.c_str());
         return EXIT_FAILED;
     }
-    if (!may_store(slot, arguments)) return EXIT_FAILED;
+    if (!may_store("import", slot, arguments)) return EXIT_FAILED;
     if (picture.lines % TILE_LINES != 0)
-        tool_note("import: %d lines, filled with paper to %d (whole tile rows)", picture.lines,
+        tool_note("import: %s, filled with paper to %d (whole tile rows)",
+                  counted(picture.lines, "line").c_str(),
                   (picture.lines + TILE_LINES - 1) / TILE_LINES * TILE_LINES);
     AlbumChange change;
     if (!change.begin(&reason) || !store_picture(slot, picture, &reason)) {

@@ -121,9 +121,9 @@ class AlbumChange {
 // leaves the slot's old picture or its new one, whole. album[] must hold
 // the album read, within an AlbumChange. False with the reason, the slot as it was.
 bool store_picture(int slot, const Picture &picture, std::string *reason);
-// False, after the line saying so, when the slot holds a picture and the
-// arguments have no --replace.
-bool may_store(int slot, const Arguments &arguments);
+// False, after the line saying so (after "COMMAND: "), when the slot holds a
+// picture and the arguments have no --replace.
+bool may_store(const char *command, int slot, const Arguments &arguments);
 // A slot number 0-39 from text; false when it is not one.
 bool parse_slot(const std::string &text, int *slot);
 
@@ -164,6 +164,15 @@ bool output_file_option(const char *command, const Arguments &arguments, std::st
 // with a line, and *whole false; a last partial tile row is left out with a
 // line. False when the file cannot be read or holds no whole tile row.
 bool read_slot_picture(const char *command, int slot, Picture *picture, bool *whole);
+// The pictures of the slots, each read once however often it is named:
+// (*pictures)[slot], no lines where there is none. An empty slot is noted
+// once, "COMMAND: slot N is empty, " and what becomes of it (`empty`).
+// False when a slot's file could not be read whole (its line said so).
+bool read_slot_pictures(const char *command, const std::vector<int> &slots, const char *empty,
+                        std::vector<Picture> *pictures);
+// The line when no slot gave a picture: "COMMAND: no pictures in the album"
+// (all) or "in the slots given", "nothing written". Returns EXIT_FAILED.
+int nothing_written(const char *command, bool all);
 
 // The signals that end a command (SIGINT, SIGTERM, SIGHUP) are noted, so
 // that it stops where it leaves things whole; a blocking open or read

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/counted.h"
 #include "common/printer_job.h"
 #include "common/printer_packet.h"
 
@@ -165,7 +166,7 @@ class Packets {
     uint64_t framed_until = 0;
 
     void report_outside() {
-        if (outside != 0) skip(outside_line, std::to_string(outside) + " bytes outside packets");
+        if (outside != 0) skip(outside_line, counted(long(outside), "byte") + " outside packets");
         outside = 0;
     }
 

@@ -147,10 +147,10 @@ TEST_F(AlbumImportTest, RefusesWithOneLineAndWritesNothing) {
          "import: mixed.png is 2 times 160 pixels wide but its 2 x 2 block at (4, 8) is not one "
          "colour: scale it to 160 pixels wide first"},
         {"import odd.png 4", 1, "import: odd.png is 2 times 160 pixels wide but its 3 lines"},
-        {"import good.png 3", 1, "slot 3 holds a picture: --replace replaces it"},
+        {"import good.png 3", 1, "import: slot 3 holds a picture: --replace replaces it"},
         {"import tall.png 3", 1, "import: tall.png has 808 lines, more than the 800"},
         {"import five.png 3", 1,
-         "import: five.png has 5 shades, a picture 4: say how with --dither"},
+         "import: five.png has 5 shades, more than the 4 a picture holds: say how with --dither"},
         {"import missing.png 3", 1, "import: cannot open missing.png: No such file or directory"},
         {"import good.png 40", 2, "import: '40' is not a slot (0-39)"},
         {"import good.png x", 2, "import: 'x' is not a slot (0-39)"},

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "common/capture.h"
+#include "common/counted.h"
 #include "common/serial_device.h"
 #include "machine/host/decimal.h"
 #include "machine/host/messages.h"
@@ -116,8 +117,8 @@ class CaptureQueue : public CaptureSink {
 
     void say_counts() {
         if (skipped > SKIPPED_SHOWN)
-            say(std::to_string(skipped - SKIPPED_SHOWN) + " more lines of " + path + " skipped");
-        if (dropped > 0) say(std::to_string(dropped) + " packets dropped in all");
+            say(counted(skipped - SKIPPED_SHOWN, "more line") + " of " + path + " skipped");
+        if (dropped > 0) say(counted(dropped, "packet") + " dropped in all");
     }
 };
 
