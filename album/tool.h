@@ -32,6 +32,10 @@ extern bool tool_quiet;
 // An informational line on standard output (what was written, what was
 // skipped), left out with -q.
 void tool_note(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// --out -: the command's file goes to standard output, and its
+// informational lines to the error stream. Refused (false, after the line
+// saying so) when standard output is a terminal: the file is binary.
+bool take_standard_output(const char *command);
 // --out DIR: the directory, made (one level) when missing; false with the
 // reason.
 bool ensure_out_directory(const std::string &path, std::string *reason);
@@ -156,7 +160,8 @@ bool scale_option(const char *command, const Arguments &arguments, int *scale);
 // --palette P; grey without it. *status: the exit status of its failure.
 bool palette_option(const char *command, const Arguments &arguments, Palette *palette, int *status);
 // --out FILE, which is needed: a name in a directory that exists, not a
-// directory itself. *status: the exit status of its failure.
+// directory itself, or - (take_standard_output). *status: the exit status
+// of its failure.
 bool output_file_option(const char *command, const Arguments &arguments, std::string *path,
                         int *status);
 // The picture of an album slot that holds one, from its file: its whole
