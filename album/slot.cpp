@@ -19,10 +19,6 @@
 namespace {
 
 const char ALBUM_FILE[] = "ALBUM.DAT";
-// The new picture's file while the album still names the old one.
-const char STAGING_EXTENSION[] = ".NEW";
-// Staging files, for the leftovers of their replacement.
-const char STAGING_FILES[] = "GBPIC???.NEW";
 
 // Reads the slot's file into outdata, as much as the entry's size says (at
 // most what outdata holds); returns the bytes read, -1 when it cannot open.
@@ -215,9 +211,9 @@ bool AlbumChange::begin(std::string *reason) {
         *reason = "another program is writing this album";
         return false;
     }
-    // Without a lock another writer's temporary files may be in use.
-    if (result == ALBUM_LOCK_TAKEN) remove_album_leftovers(STAGING_FILES);
     refresh_album();
+    // Without a lock another writer's temporary files may be in use.
+    if (result == ALBUM_LOCK_TAKEN) remove_album_leftovers();
     return true;
 }
 
