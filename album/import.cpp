@@ -272,5 +272,7 @@ int command_import(const Arguments &arguments) {
         tool_error("import: slot %d unchanged: %s", slot, reason.c_str());
         return EXIT_FAILED;
     }
+    tool_note("slot %d: %s, from %s", slot, counted(whole_lines(album[slot].size), "line").c_str(),
+              path.c_str());
     return EXIT_DONE;
 }

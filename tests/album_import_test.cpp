@@ -74,7 +74,8 @@ TEST_F(AlbumImportTest, ImportThenPngGivesTheSamePixels) {
     make_png("part", "L", part, 150);
     AlbumRun run = run_album("import part.png 21");
     EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(run.output, "import: 150 lines, filled with paper to 152 (whole tile rows)\n");
+    EXPECT_EQ(run.output, "import: 150 lines, filled with paper to 152 (whole tile rows)\n"
+                          "slot 21: 152 lines, from part.png\n");
     part.resize(152 * 160, 0);
     EXPECT_EQ(exported(21), part);
     AlbumRun list = run_album("list");
