@@ -171,7 +171,8 @@ TEST_F(AlbumBoardTest, UnplugKeepsCompletePrintsAndThePartialOne) {
     second.start();
     AlbumRun refused = run_album("capture " + second.path() + " --split --to-album 3");
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.errors.rfind("pixor-album: capture: slot 3 holds a picture: --replace replaces it", 0),
+    EXPECT_EQ(refused.errors.rfind(
+                  "pixor-album: capture: slot 3 holds a picture: --replace replaces it", 0),
               0u)
         << refused.errors;
     EXPECT_EQ(line_count(refused.errors), 1);
@@ -180,7 +181,8 @@ TEST_F(AlbumBoardTest, UnplugKeepsCompletePrintsAndThePartialOne) {
     AlbumRun stopped = run_album("capture " + third.path() + " --split --to-album 2");
     EXPECT_EQ(stopped.status, 1);
     EXPECT_EQ(stopped.output.rfind("slot 2: ", 0), 0u) << stopped.output;
-    EXPECT_EQ(stopped.errors.rfind("pixor-album: capture: slot 3 holds a picture", 0), 0u) << stopped.errors;
+    EXPECT_EQ(stopped.errors.rfind("pixor-album: capture: slot 3 holds a picture", 0), 0u)
+        << stopped.errors;
     StandInBoard fourth(options);
     fourth.start();
     AlbumRun replaced = run_album("capture " + fourth.path() + " --split --to-album 2 --replace");
