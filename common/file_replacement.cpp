@@ -230,6 +230,19 @@ FILE *open_regular_file(const char *name, bool through_links) {
     return file;
 }
 
+void file_remove_staged(const char *pattern, bool (*kept)(const char *name)) {
+    DIR *directory = opendir(".");
+    if (directory == nullptr) return;
+    while (const dirent *entry = readdir(directory)) {
+        struct stat info;
+        if (fnmatch(pattern, entry->d_name, 0) != 0 || kept(entry->d_name) ||
+            lstat(entry->d_name, &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        unlink(entry->d_name);
+    }
+    closedir(directory);
+}
+
 FileStamp file_stamp(const char *name) {
     struct stat info;
     if (lstat(name, &info) != 0) return FileStamp{};

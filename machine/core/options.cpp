@@ -11,9 +11,9 @@
 
 #include "common/command_line.h"
 #include "common/data_directories.h"
+#include "common/file_reading.h"
 #include "machine/core/machine.h"
 #include "machine/host/decimal.h"
-#include "machine/host/host_files.h"
 #include "machine/host/messages.h"
 #include "machine/peers/peer_drivers.h"
 
