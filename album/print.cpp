@@ -144,10 +144,15 @@ int command_print(const Arguments &arguments) {
         return EXIT_DONE;
     }
     if (outcome == BoardOutcome::stopped) {
-        tool_error("print: stopped after band %d of %d: the rest was not sent", sent, bands);
+        if (sent == bands)
+            tool_error("print: stopped after all %d bands: the board finishes the print by itself",
+                       bands);
+        else
+            tool_error("print: stopped after band %d of %d: the rest was not sent", sent, bands);
         port.close();
         end_by_signal();
     }
+    if (board.capture_board()) reason += " (pixor-album capture " + *device + " reads it)";
     tool_error("print: %s: %s", device->c_str(), reason.c_str());
     return EXIT_FAILED;
 }
