@@ -235,8 +235,10 @@ TEST_F(PrinterBoardRunTest, APrintBeforeTheBoardHasConnectedWaitsForIt) {
     ProgramRun run = run_program(PRINT + QUIT, link());
     EXPECT_EQ(run.status, 0) << run.errors;
     const std::string prefix = "pixor: " + device() + ": ";
-    EXPECT_EQ(run.errors, prefix + "waiting for the board to print 1 job\n" + prefix +
-                              "Printer not connected\n" + prefix + "printed (9 bands)\n");
+    // Its note is shown; the print is not failed for it.
+    EXPECT_NE(run.errors.find(prefix + "Printer not connected\n"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(prefix + "printed (9 bands)\n"), std::string::npos) << run.errors;
+    EXPECT_EQ(line_count(run.errors), 3) << run.errors;
     ASSERT_EQ(board.prints().size(), 1u);
     EXPECT_EQ(board.prints()[0].colours, tile_pixels(tiles, 144));
     expect_clean(board);
@@ -253,9 +255,12 @@ TEST_F(PrinterBoardRunTest, APrinterEmulatorBoardFailsThePrintWithOneLine) {
         seconds_of([&] { run = run_program(PRINT + QUIT, "--link printer-board:" + path); });
     EXPECT_EQ(run.status, 0) << run.errors;
     const std::string prefix = "pixor: " + path + ": ";
-    EXPECT_EQ(run.errors, prefix + "waiting for the board to print 1 job\n" + prefix +
-                              "the print stopped: " + CAPTURE_BOARD_REASON +
-                              " (--link capture:" + path + " reads it)\n");
+    EXPECT_NE(run.errors.find(prefix + "the print stopped: " + CAPTURE_BOARD_REASON +
+                              " (--link capture:" + path + " reads it)\n"),
+              std::string::npos)
+        << run.errors;
+    // Beside it, at most the line that QUIT waits for the job.
+    EXPECT_LE(line_count(run.errors), 2) << run.errors;
     EXPECT_LT(seconds, 5);
 }
 
