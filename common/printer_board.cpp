@@ -358,7 +358,8 @@ BoardOutcome PrinterBoard::print(const std::vector<BoardPrint> &prints,
         std::string why;
         if (stop()) return BoardOutcome::stopped;
         if (!take_earlier_lines(&why)) return failed(why, at_print);
-        if (!link.write(packet.data(), packet.size())) {
+        if (!link.write(packet.data(), packet.size(), stop)) {
+            if (stop()) return BoardOutcome::stopped;
             board_gone = true;
             return failed("the board has gone (unplugged?)", at_print);
         }

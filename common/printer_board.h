@@ -73,8 +73,9 @@ BoardLine board_line(const std::string &line);
 
 // The board's serial port, as the protocol uses it.
 struct BoardLink {
-    // Writes every byte; false when the board has gone.
-    std::function<bool(const uint8_t *bytes, size_t size)> write;
+    // Writes every byte; false when the board has gone, or when stop() held
+    // while the write waited.
+    std::function<bool(const uint8_t *bytes, size_t size, const std::function<bool()> &stop)> write;
     // Waits up to timeout_ms for bytes and reads what there is: the count,
     // 0 for none, -1 when the board has gone.
     std::function<long(char *buffer, size_t size, int timeout_ms)> read;
@@ -88,7 +89,9 @@ struct BoardLink {
 // The link over a port that has write, read and reset as above.
 template <class Port> BoardLink board_link(Port &port) {
     BoardLink link;
-    link.write = [&port](const uint8_t *bytes, size_t size) { return port.write(bytes, size); };
+    link.write = [&port](const uint8_t *bytes, size_t size, const std::function<bool()> &stop) {
+        return port.write(bytes, size, stop);
+    };
     link.read = [&port](char *buffer, size_t size, int timeout_ms) {
         return port.read(buffer, size, timeout_ms);
     };

@@ -160,7 +160,7 @@ struct MemoryBoard {
     BoardLink link() {
         BoardLink link;
         link.clock = [this] { return now; };
-        link.write = [this](const uint8_t *bytes, size_t size) {
+        link.write = [this](const uint8_t *bytes, size_t size, const std::function<bool()> &) {
             if (gone) return false;
             packets.emplace_back(bytes, bytes + size);
             if (now < busy_until) ++early;
