@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,12 +21,19 @@ namespace {
 
 // Games that send the palette byte 0 mean the usual one, not blank paper.
 constexpr uint8_t USUAL_PALETTE = 0xE4;
-// A picture longer than this (5 MB of shades) ends, and the next print
-// begins another.
-constexpr int SHEET_LINE_LIMIT = 32768;
+// A picture is no taller than this once enlarged: the print that would make
+// it taller begins another, so that every write of one is bounded, whatever
+// the scale.
+constexpr int SHEET_HEIGHT_LIMIT = 32768;
 constexpr size_t READ_PIECE = 64 * 1024;
 // How often a wait for input looks at signals and the idle time.
 constexpr int LOOK_MS = 100;
+// Live, the picture under way is written again once no print has come for
+// this long.
+constexpr uint64_t SETTLE_NS = 200'000'000;
+// Live, how long storing a slot waits while another program writes the
+// album (the board is not read meanwhile).
+constexpr int LIVE_LOCK_WAIT_MS = 200;
 // The status line is redrawn at most this often.
 constexpr uint64_t STATUS_EVERY_NS = 100'000'000;
 constexpr long IDLE_LIMIT = 7 * 24 * 3600;
@@ -37,7 +45,8 @@ struct Sheet {
     Picture picture;
     std::vector<int> prints; // from 1
     std::string margins, palettes;
-    bool partial = false; // a print cut off before its print packet
+    bool partial = false;           // a print cut off before its print packet
+    std::vector<uint8_t> exposures; // each line's print's
 };
 
 void add_lines(Picture *picture, int lines, const uint8_t *shades) {
@@ -90,22 +99,25 @@ class SheetMaker {
   public:
     std::function<void(const Sheet &)> changed, completed;
 
-    explicit SheetMaker(bool split) : split(split) {}
+    SheetMaker(bool split, int scale) : split(split), line_limit(SHEET_HEIGHT_LIMIT / scale) {}
 
     void add(const CapturePrint &print) {
         int number = ++prints;
         int top = (print.margins >> 4) * MARGIN_LINES,
             bottom = (print.margins & 0x0F) * MARGIN_LINES;
-        if (split && top != 0) complete();
-        if (!split) add_lines(&sheet.picture, top, nullptr);
         Picture picture = printed(print);
+        if (split && top != 0) complete();
+        if (sheet.picture.lines + picture.lines + (split ? 0 : top + bottom) > line_limit)
+            complete();
+        if (!split) add_lines(&sheet.picture, top, nullptr);
         add_lines(&sheet.picture, picture.lines, picture.shades.data());
         if (!split) add_lines(&sheet.picture, bottom, nullptr);
+        sheet.exposures.resize(size_t(sheet.picture.lines), print.exposure);
         sheet.prints.push_back(number);
         std::string space = sheet.margins.empty() ? "" : " ";
         sheet.margins += space + hex_byte(print.margins);
         sheet.palettes += space + hex_byte(print.palette);
-        if ((split && bottom != 0) || sheet.picture.lines > SHEET_LINE_LIMIT)
+        if (split && bottom != 0)
             complete();
         else if (sheet.picture.lines != 0 && changed)
             changed(sheet);
@@ -129,6 +141,7 @@ class SheetMaker {
 
   private:
     bool split;
+    int line_limit;
     int prints = 0;
     Sheet sheet;
 };
@@ -139,6 +152,7 @@ class CommandSink : public CaptureSink {
     SheetMaker *sheets = nullptr;
     std::string path;
     bool report = true;
+    CaptureProblemLines problems;
     int packets = 0;
     uint64_t last_packet = 0;
 
@@ -148,9 +162,18 @@ class CommandSink : public CaptureSink {
     }
     void print(const CapturePrint &print) override { sheets->add(print); }
     void problem(int line, const std::string &text, bool) override {
-        if (!report) return;
+        if (!report || !problems.shown()) return;
         clear_status();
         tool_error("capture: %s:%d: %s", path.c_str(), line, text.c_str());
+    }
+    // The count of the problems not shown, once.
+    void say_rest() {
+        std::string rest = problems.rest(path);
+        if (!rest.empty() && report) {
+            clear_status();
+            tool_error("capture: %s", rest.c_str());
+        }
+        problems = CaptureProblemLines();
     }
 
     // The status line on a terminal: packets and bands so far.
@@ -177,6 +200,8 @@ class CommandSink : public CaptureSink {
 };
 
 // Where the pictures go: PNG files, or album slots from the first on.
+// Live, the picture under way is written again once prints pause, rather
+// than at every print: a burst of prints costs one write of each picture.
 struct Output {
     bool to_album = false;
     int first_slot = 0;
@@ -186,106 +211,206 @@ struct Output {
     std::string directory, base, source;
     bool game = true;
     Palette palette;
+    Look look;
     int total = 0; // pictures in all, when known beforehand
     int written = 0;
     bool failed = false;
-    bool stopped = false; // the album is full or a slot is in use: no more
+    bool stopped = false; // from a file: a slot could not be stored, no more
     bool used_slot[ALBUM_SLOTS] = {};
+    CommandSink *sink = nullptr;
+
+    // The picture under way: its number, what of it was written last.
+    int under_way = 0;
+    const Sheet *changed_sheet = nullptr; // changed since it was written
+    size_t prints_written = 0;
+    uint64_t last_print = 0;
+    std::string beside;      // the PNG it was written as instead of its slot
+    bool may_import = false; // the slot it could not take may take it later
 
     std::string name(int number) const {
         return directory + base + "-" + std::to_string(number) + ".png";
     }
 
-    // Writes the sheet as picture `number` (from 1); says so when `say`.
-    void write(const Sheet &sheet, int number, bool say, CommandSink *sink) {
+    // A print added to picture `number`, which goes on.
+    void changed(const Sheet &sheet, int number) {
+        if (under_way != number) forget_under_way(number);
+        changed_sheet = &sheet;
+        last_print = now_ns();
+    }
+
+    // Between reads: the picture under way once prints have paused.
+    void settle() {
+        if (changed_sheet != nullptr && now_ns() - last_print >= SETTLE_NS) write_under_way();
+    }
+
+    // Picture `number` is complete: written, unless it was already as it
+    // is, and said.
+    void complete(const Sheet &sheet, int number) {
         if (stopped) return;
+        if (under_way != number) forget_under_way(number);
+        // A partial one is marked so only once complete.
+        bool as_written =
+            changed_sheet == nullptr && prints_written == sheet.prints.size() && !sheet.partial;
         std::string prints = numbers_text(sheet.prints);
         std::string partial = sheet.partial ? " (partial: its print packet never came)" : "";
         std::string reason;
         if (to_album) {
             int slot = first_slot + number - 1;
-            if (slot >= ALBUM_SLOTS) {
+            bool stored = as_written;
+            if (!stored) {
                 sink->clear_status();
-                tool_error("capture: picture %d not stored: the album ends at slot %d", number,
-                           ALBUM_SLOTS - 1);
-                failed = stopped = true;
+                stored = store(sheet, number, true);
+            }
+            if (!stored) {
+                if (!live) {
+                    failed = stopped = true;
+                    return;
+                }
+                put_beside(sheet, number, true);
+                forget_under_way(0);
                 return;
             }
-            if (sheet.picture.lines > OUTDATA_SIZE / TILE_ROW_BYTES * TILE_LINES) {
-                sink->clear_status();
-                tool_error("capture: picture %d has %d lines, more than a slot holds (try --split)",
-                           number, sheet.picture.lines);
-                failed = stopped = true;
-                return;
-            }
-            sink->clear_status();
-            // Live, each slot is stored under the album's lock of its own, so
-            // that PIXOR may save meanwhile; the album is read again under it.
-            AlbumChange change;
-            if (live && !change.begin(&reason)) {
-                tool_error("capture: slot %d unchanged: %s", slot, reason.c_str());
-                failed = stopped = true;
-                return;
-            }
-            if (!used_slot[slot] && !may_store(slot, *arguments)) {
-                failed = stopped = true;
-                return;
-            }
-            if (!store_picture(slot, sheet.picture, &reason)) {
-                sink->clear_status();
-                tool_error("capture: slot %d unchanged: %s", slot, reason.c_str());
-                failed = stopped = true;
-                return;
-            }
-            used_slot[slot] = true;
-            if (say)
-                tool_note("slot %d: %d lines, print %s%s", slot, sheet.picture.lines,
-                          prints.c_str(), partial.c_str());
+            if (!beside.empty()) unlink(beside.c_str()); // stored after all
+            tool_note("slot %d: %d lines, print %s%s", slot, sheet.picture.lines, prints.c_str(),
+                      partial.c_str());
         } else {
             std::string file = name(number);
-            std::string title = base + " " + std::to_string(number) +
-                                (total > 0 ? " of " + std::to_string(total) : "");
-            std::vector<PngText> texts = {{"Title", title.c_str()},
-                                          {"Source", source.c_str()},
-                                          {"Prints", prints.c_str()},
-                                          {"Margins", sheet.margins.c_str()},
-                                          {"Palettes", sheet.palettes.c_str()},
-                                          {"Colours", game ? "game" : palette.name.c_str()},
-                                          {"Software", "pixor-album"}};
-            if (sheet.partial) texts.push_back({"Comment", "partial: its print packet never came"});
-            if (!write_picture_png(file, sheet.picture, palette, scale, texts, &reason)) {
+            if (!as_written && !write_png(sheet, number, file, &reason)) {
                 sink->clear_status();
                 tool_error("capture: %s", reason.c_str());
                 failed = true;
+                forget_under_way(0);
                 return;
             }
-            if (say) {
-                sink->clear_status();
-                tool_note("%s: %d lines, print %s%s", file.c_str(), sheet.picture.lines,
-                          prints.c_str(), partial.c_str());
-            }
+            sink->clear_status();
+            tool_note("%s: %d lines, print %s%s", file.c_str(), sheet.picture.lines, prints.c_str(),
+                      partial.c_str());
         }
-        if (say) ++written;
+        ++written;
+        forget_under_way(0);
         std::fflush(stdout);
+    }
+
+  private:
+    void forget_under_way(int number) {
+        under_way = number;
+        changed_sheet = nullptr;
+        prints_written = 0;
+        beside.clear();
+    }
+
+    // Picture under way as it is now; nothing is said (its completion says
+    // what became of it).
+    void write_under_way() {
+        const Sheet &sheet = *changed_sheet;
+        changed_sheet = nullptr;
+        std::string reason;
+        bool done;
+        if (to_album) {
+            done = store(sheet, under_way, false);
+            if (done && !beside.empty()) unlink(beside.c_str());
+            if (done) beside.clear();
+            if (!done) put_beside(sheet, under_way, false);
+        } else {
+            done = write_png(sheet, under_way, name(under_way), &reason);
+        }
+        // Unless done, it is written again, and said, once complete.
+        prints_written = done ? sheet.prints.size() : 0;
+    }
+
+    // The sheet into its slot; when it cannot be, false, and with `say` the
+    // line saying why.
+    bool store(const Sheet &sheet, int number, bool say) {
+        int slot = first_slot + number - 1;
+        may_import = false;
+        if (slot >= ALBUM_SLOTS) {
+            if (say)
+                tool_error("capture: picture %d not stored: the album ends at slot %d", number,
+                           ALBUM_SLOTS - 1);
+            return false;
+        }
+        if (sheet.picture.lines > OUTDATA_SIZE / TILE_ROW_BYTES * TILE_LINES) {
+            if (say)
+                tool_error("capture: picture %d has %d lines, more than a slot holds (try --split)",
+                           number, sheet.picture.lines);
+            return false;
+        }
+        // Live, each slot is stored under the album's lock of its own, so
+        // that PIXOR may save meanwhile; the album is read again under it.
+        // The wait for it is short: the board's bytes are not read meanwhile.
+        std::string reason;
+        AlbumChange change;
+        if (live && !change.begin(&reason, LIVE_LOCK_WAIT_MS)) {
+            if (say) tool_error("capture: slot %d unchanged: %s", slot, reason.c_str());
+            may_import = true;
+            return false;
+        }
+        if (!used_slot[slot] && (say ? !may_store(slot, *arguments) : slot_taken(slot, *arguments)))
+            return false;
+        if (!store_picture(slot, sheet.picture, &reason)) {
+            if (say) tool_error("capture: slot %d unchanged: %s", slot, reason.c_str());
+            may_import = true;
+            return false;
+        }
+        used_slot[slot] = true;
+        return true;
+    }
+
+    // A live picture that its slot cannot take, as a PNG in the album's
+    // directory; with `say`, the line naming it.
+    void put_beside(const Sheet &sheet, int number, bool say) {
+        std::string file = base + "-" + std::to_string(number) + ".png", reason;
+        bool put = write_png(sheet, number, file, &reason);
+        if (put) beside = file;
+        if (!say) return;
+        failed = true;
+        int slot = first_slot + number - 1;
+        // Into its slot later, over what of it the slot got meanwhile.
+        std::string replace = slot < ALBUM_SLOTS && used_slot[slot] ? " --replace" : "";
+        if (!put)
+            tool_error("capture: picture %d is lost: %s", number, reason.c_str());
+        else if (may_import)
+            tool_error("capture: picture %d written to %s instead (pixor-album import %s %d%s "
+                       "stores it)",
+                       number, file.c_str(), file.c_str(), slot, replace.c_str());
+        else
+            tool_error("capture: picture %d written to %s instead", number, file.c_str());
+    }
+
+    bool write_png(const Sheet &sheet, int number, const std::string &file, std::string *reason) {
+        std::string prints = numbers_text(sheet.prints);
+        std::string title =
+            base + " " + std::to_string(number) + (total > 0 ? " of " + std::to_string(total) : "");
+        std::vector<PngText> texts = {{"Title", title.c_str()},
+                                      {"Source", source.c_str()},
+                                      {"Prints", prints.c_str()},
+                                      {"Margins", sheet.margins.c_str()},
+                                      {"Palettes", sheet.palettes.c_str()},
+                                      {"Colours", game ? "game" : palette.name.c_str()},
+                                      {"Software", "pixor-album"}};
+        if (sheet.partial) texts.push_back({"Comment", "partial: its print packet never came"});
+        Look printed = look;
+        printed.line_exposures = sheet.exposures;
+        return write_picture_png(file, sheet.picture, palette, scale, texts, reason, printed);
     }
 };
 
 // Reads fd to its end (or the device's going away) into the reader; live,
-// also until a signal or `idle_ns` without a packet. False when a read
-// failed, with the reason.
+// also until a signal or `idle_ns` without a packet, the picture under way
+// written between reads once prints pause.
 enum class Ending { end, signal, idle };
-Ending read_all(int fd, bool device, bool live, uint64_t idle_ns, CaptureReader *reader,
+Ending read_all(int fd, bool device, Output *live, uint64_t idle_ns, CaptureReader *reader,
                 CommandSink *sink) {
     std::vector<char> piece(READ_PIECE);
     sink->last_packet = now_ns();
     for (;;) {
         if (ending_signal() != 0) return Ending::signal;
         if (live && idle_ns != 0 && now_ns() - sink->last_packet >= idle_ns) return Ending::idle;
-        long got;
+        long got = 0;
         if (device) {
             got = serial_read(fd, piece.data(), piece.size(), LOOK_MS);
             if (got == SERIAL_GONE) return Ending::end;
-        } else {
+        } else if (pollfd ready{fd, POLLIN, 0}; !live || poll(&ready, 1, LOOK_MS) > 0) {
             ssize_t count = read(fd, piece.data(), piece.size());
             if (count == 0) return Ending::end;
             if (count < 0 && errno != EINTR) {
@@ -295,8 +420,18 @@ Ending read_all(int fd, bool device, bool live, uint64_t idle_ns, CaptureReader 
             }
             got = count < 0 ? 0 : long(count);
         }
-        if (got > 0) reader->feed(piece.data(), size_t(got));
-        if (live) sink->show_status(*reader);
+        // Line by line, so that a signal is looked at between two prints.
+        for (long at = 0; at < got;) {
+            if (at != 0 && ending_signal() != 0) return Ending::signal;
+            const void *end = std::memchr(piece.data() + at, '\n', size_t(got - at));
+            long next = end != nullptr ? static_cast<const char *>(end) - piece.data() + 1 : got;
+            reader->feed(piece.data() + at, size_t(next - at));
+            at = next;
+        }
+        if (live) {
+            live->settle();
+            sink->show_status(*reader);
+        }
     }
 }
 
@@ -329,7 +464,9 @@ int command_capture(const Arguments &arguments) {
         tool_error("capture: %s", reason.c_str());
         return palette_is_screen(*palette_text) ? EXIT_FAILED : EXIT_USAGE;
     }
-    if (!scale_option("capture", arguments, &output.scale)) return EXIT_USAGE;
+    if (!scale_option("capture", arguments, &output.scale) ||
+        !look_option("capture", arguments, &output.palette, &output.scale, &output.look))
+        return EXIT_USAGE;
     long idle_seconds = 0, baud = SERIAL_DEFAULT_BAUD;
     if (!number_option("capture", arguments, "idle", 1, IDLE_LIMIT, &idle_seconds) ||
         !number_option("capture", arguments, "baud", 50, 4'000'000, &baud))
@@ -338,6 +475,10 @@ int command_capture(const Arguments &arguments) {
         output.to_album = true;
         if (!parse_slot(*text, &output.first_slot)) {
             tool_error("capture: --to-album '%s' is not a slot (0-39)", text->c_str());
+            return EXIT_USAGE;
+        }
+        if (arguments.option("paper") != nullptr || arguments.option("look") != nullptr) {
+            tool_error("capture: --to-album stores shades: no --paper or --look with it");
             return EXIT_USAGE;
         }
         if (!output.game || arguments.option("out") != nullptr ||
@@ -388,6 +529,9 @@ int command_capture(const Arguments &arguments) {
     bool regular = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     bool live = !regular;
     output.live = live;
+    // What a live capture cannot store goes beside the album under a name
+    // of this run's own, never over an earlier run's pictures.
+    if (live && output.to_album) output.base = start_time_name();
     CommandSink sink;
     sink.path = path;
     // A file's slots are all written under one hold of the album's lock.
@@ -396,7 +540,7 @@ int command_capture(const Arguments &arguments) {
     // A file is read twice: first to know its pictures, so that nothing is
     // written unless all of them can be, and to say what is wrong in it.
     if (regular) {
-        SheetMaker counting(split);
+        SheetMaker counting(split, output.scale);
         int count = 0, too_long = 0;
         counting.completed = [&](const Sheet &sheet) {
             ++count;
@@ -405,10 +549,12 @@ int command_capture(const Arguments &arguments) {
         };
         sink.sheets = &counting;
         CaptureReader reader(&sink);
-        read_all(fd, false, false, 0, &reader, &sink);
+        read_all(fd, false, nullptr, 0, &reader, &sink);
         reader.finish();
         reader.report_unprinted();
+        sink.say_rest();
         counting.complete();
+        if (ending_signal() != 0) end_by_signal();
         if (count == 0) {
             close(fd);
             tool_error("capture: %s: nothing was printed", path.c_str());
@@ -439,18 +585,19 @@ int command_capture(const Arguments &arguments) {
         sink.packets = 0;
     }
 
-    SheetMaker sheets(split);
+    SheetMaker sheets(split, output.scale);
     int number = 1;
-    sheets.completed = [&](const Sheet &sheet) { output.write(sheet, number++, true, &sink); };
-    // Live, a picture is written each time a print adds to it, so that an
-    // unplug or a kill loses nothing that was printed.
-    if (live)
-        sheets.changed = [&](const Sheet &sheet) { output.write(sheet, number, false, &sink); };
+    output.sink = &sink;
+    sheets.completed = [&](const Sheet &sheet) { output.complete(sheet, number++); };
+    // Live, the picture under way is written as prints add to it, so that
+    // an unplug or a kill loses nothing that was printed.
+    if (live) sheets.changed = [&](const Sheet &sheet) { output.changed(sheet, number); };
     sink.sheets = &sheets;
     CaptureReader reader(&sink);
     Ending ending = Ending::signal;
     if (fd >= 0)
-        ending = read_all(fd, device, live, uint64_t(idle_seconds) * 1'000'000'000, &reader, &sink);
+        ending = read_all(fd, device, live ? &output : nullptr,
+                          uint64_t(idle_seconds) * 1'000'000'000, &reader, &sink);
     if (device)
         serial_close(fd);
     else if (fd >= 0)
@@ -459,6 +606,7 @@ int command_capture(const Arguments &arguments) {
     sheets.complete();
     // Cut off in the middle of a print: what came of it is kept.
     if (live && !reader.unprinted().empty()) sheets.add_partial(reader.unprinted());
+    sink.say_rest();
     sink.clear_status();
     if (ending == Ending::idle && live)
         tool_error("capture: no packet for %ld s: done", idle_seconds);

@@ -30,7 +30,8 @@ bool put_loop(GifFileType *gif, long loop) {
 }
 
 // One frame of width x height: the picture at the top, paper below it.
-bool put_frame(GifFileType *gif, const Picture &picture, int scale, int height, int delay) {
+bool put_frame(GifFileType *gif, const Picture &picture, int scale, const Look &look, int height,
+               int delay) {
     GraphicsControlBlock control = {DISPOSE_DO_NOT, false, delay, NO_TRANSPARENT_COLOR};
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
@@ -39,11 +40,9 @@ bool put_frame(GifFileType *gif, const Picture &picture, int scale, int height, 
         EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) != GIF_OK)
         return false;
     std::vector<GifPixelType> line(static_cast<size_t>(width));
+    LookLines lines(picture, scale, look);
     for (int y = 0; y < height; ++y) {
-        if (y / scale < picture.lines)
-            enlarge_line(picture, y / scale, scale, line.data());
-        else
-            std::fill(line.begin(), line.end(), 0);
+        lines.line(y, line.data());
         if (EGifPutLine(gif, line.data(), width) != GIF_OK) return false;
     }
     return true;
@@ -52,24 +51,25 @@ bool put_frame(GifFileType *gif, const Picture &picture, int scale, int height, 
 // The animation into the open stream, frames of the given lines; false
 // with giflib's reason.
 bool encode(FILE *stream, const std::vector<Picture> &frames, int lines, const Palette &palette,
-            int scale, int delay, long loop, std::string *reason) {
+            int scale, const Look &look, int delay, long loop, std::string *reason) {
     int error = 0;
     GifFileType *gif = EGifOpen(stream, write_to_stream, &error);
     if (gif == nullptr) {
         *reason = GifErrorString(error);
         return false;
     }
-    GifColorType colours[SHADES];
-    for (int shade = 0; shade < SHADES; ++shade)
-        colours[shade] = {palette.colours[shade][0], palette.colours[shade][1],
-                          palette.colours[shade][2]};
-    ColorMapObject *map = GifMakeMapObject(SHADES, colours);
+    std::vector<GifColorType> colours;
+    for (const auto &colour : look_colours(palette, look))
+        colours.push_back({colour[0], colour[1], colour[2]});
+    ColorMapObject *map = GifMakeMapObject(int(colours.size()), colours.data());
+    int bits = look.print ? 8 : 2;
     EGifSetGifVersion(gif, true);
-    bool ok = map != nullptr &&
-              EGifPutScreenDesc(gif, PICTURE_WIDTH * scale, lines * scale, 2, 0, map) == GIF_OK &&
-              put_loop(gif, loop);
+    bool ok =
+        map != nullptr &&
+        EGifPutScreenDesc(gif, PICTURE_WIDTH * scale, lines * scale, bits, 0, map) == GIF_OK &&
+        put_loop(gif, loop);
     for (size_t n = 0; ok && n < frames.size(); ++n)
-        ok = put_frame(gif, frames[n], scale, lines * scale, delay);
+        ok = put_frame(gif, frames[n], scale, look, lines * scale, delay);
     if (!ok) *reason = GifErrorString(gif->Error);
     GifFreeMapObject(map);
     if (EGifCloseFile(gif, &error) != GIF_OK && ok) {
@@ -95,6 +95,8 @@ int command_gif(const Arguments &arguments) {
         !palette_option("gif", arguments, &palette, &status) ||
         !output_file_option("gif", arguments, &path, &status))
         return status;
+    Look look;
+    if (!look_option("gif", arguments, &palette, &scale, &look)) return EXIT_USAGE;
     if (!read_album_slots("gif", all, &slots)) return EXIT_FAILED;
 
     status = EXIT_DONE;
@@ -125,7 +127,7 @@ int command_gif(const Arguments &arguments) {
         tool_error("gif: %s", file.failure);
         return EXIT_FAILED;
     }
-    if (!encode(file.stream, frames, lines, palette, scale, delay, loop, &reason)) {
+    if (!encode(file.stream, frames, lines, palette, scale, look, delay, loop, &reason)) {
         file_replace_abandon(&file);
         tool_error("gif: cannot write %s: GIF: %s", path.c_str(), reason.c_str());
         return EXIT_FAILED;

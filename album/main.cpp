@@ -14,10 +14,10 @@
 namespace {
 
 const char HELP[] = R"(Usage: pixor-album [-q] [-C DIR] COMMAND [OPTION]... [ARGUMENT]...
-       pixor-album --help | --version
+       pixor-album -h|--help | --version
 Works on PIXOR's album ("ALBUM.DAT" and the "GBPICnnn.DAT" pictures) in the
-current directory, or in DIR with -C (other paths are then taken from DIR).
--q leaves out the informational lines. Options take their value as the next
+current directory, or in DIR with -C DIR or --directory DIR (other paths are
+then taken from DIR). -q or --quiet leaves out the informational lines. Options take their value as the next
 word or after '=' (--scale=4) and may be shortened while they stay
 unambiguous; -- ends the options; a file named - is standard input.
 
@@ -29,6 +29,10 @@ Commands:
       --scale N             each pixel as an N x N block, 1-16 (default 1)
       --out DIR             where the PNGs go (default the album's directory),
                             made when missing; - for standard output
+      --paper COLOUR        the lightest shade as paper: white, yellow, blue,
+                            pink or #RRGGBB
+      --look plain|print    print: each pixel a dot as the printer burns it on
+                            paper (--scale 4 or more, 4 by default)
   import FILE.png SLOT      a PNG 160 pixels wide (or N times that, in N x N
                             blocks of one colour), up to 800 lines, as the
                             slot's picture, each pixel to the nearest of four
@@ -50,6 +54,9 @@ Commands:
       --palette game|P      game (default): as on paper, greys through each
                             print's palette byte; P colours those four shades
       --scale N             each pixel as an N x N block, 1-16 (default 1)
+      --paper COLOUR        the paper, as for png
+      --look plain|print    the dots, as for png, each print's as dark as its
+                            exposure
       --to-album FIRST      into album slots FIRST, FIRST+1, ... instead of PNGs
       --replace             with --to-album: replace pictures the slots hold
       --out DIR             where the PNGs go (default beside FILE, or here for
@@ -65,12 +72,16 @@ Commands:
                             (default) for ever
       --palette P           the colours of the four shades, as for png
       --scale N             each pixel as an N x N block, as for png
+      --paper COLOUR        the paper, as for png
+      --look plain|print    the dots, as for png
   sheet [SLOT...|all]       a contact sheet: the pictures (default all) in a grid,
                             each over its slot number, as an indexed PNG
       --out FILE            the PNG file (needed)
       --columns N           pictures a row, 1-40 (default 8)
       --palette P           the colours of the four shades, as for png
       --scale N             each pixel as an N x N block, as for png
+      --paper COLOUR        the paper, as for png
+      --look plain|print    the dots, as for png
   rgb RED GREEN BLUE        a colour picture from three shots of one scene through
                             red, green and blue filters: three slots, or PNG files
                             as import reads them, of one size; an 8-bit RGB PNG
@@ -87,6 +98,28 @@ Commands:
       --palette 0xNN        the print packet's palette byte (default 0xE4)
       --baud N              the board's rate (default 250000)
       --dither MODE         as for import
+  camera FILE.sav           the photos in a Game Boy Camera's save (the 128 KiB of
+                            a cartridge reader's dump or an emulator's .sav), in
+                            the camera's order, as camera-NN.png (NN the photo's
+                            number, 01-30), 128 x 112
+      --list                each photo's number, slot in the save and frame, and
+                            the erased photos whose tiles are still there
+      --erased              also the erased photos whose tiles are still there,
+                            as camera-erased-SS.png (SS the slot in the save)
+      --face                also the Game Face, as camera-face.png
+      --border              160 x 144, the photo at (16, 16) on white
+      --frame FILE.png      160 x 144, the photo at (16, 16) over this picture
+                            (160 x 144, read as import reads a PNG)
+      --dither MODE         for a frame of more than four shades, as for import
+      --palette P           the colours of the four shades, as for png
+      --scale N             each pixel as an N x N block, as for png
+      --paper COLOUR        the paper, as for png
+      --look plain|print    the dots, as for png
+      --out DIR             where the PNGs go (default here), made when missing
+      --to-album FIRST      into album slots FIRST, FIRST+1, ... instead of PNGs,
+                            each 160 x 144: the photo at (16, 16) on white, or
+                            over --frame
+      --replace             with --to-album: replace pictures the slots hold
 
 Palettes: %s,
 or four colours #RRGGBB,#RRGGBB,#RRGGBB,#RRGGBB, lightest first; names in any
@@ -98,22 +131,26 @@ Exit status: 0 done, 1 an operation failed, 2 bad usage.
 struct Command {
     const char *name;
     int (*run)(const Arguments &);
-    const char *options_with_value[6];
-    const char *flags[4];
+    const char *options_with_value[8];
+    const char *flags[6];
 };
 
 const Command COMMANDS[] = {
     {"list", command_list, {}, {}},
-    {"png", command_png, {"palette", "scale", "out"}, {}},
+    {"png", command_png, {"palette", "scale", "out", "paper", "look"}, {}},
     {"import", command_import, {"dither"}, {"replace"}},
     {"capture",
      command_capture,
-     {"palette", "scale", "to-album", "out", "idle", "baud"},
+     {"palette", "scale", "to-album", "out", "idle", "baud", "paper", "look"},
      {"split", "replace"}},
-    {"gif", command_gif, {"out", "delay", "loop", "palette", "scale"}, {}},
-    {"sheet", command_sheet, {"out", "columns", "palette", "scale"}, {}},
+    {"gif", command_gif, {"out", "delay", "loop", "palette", "scale", "paper", "look"}, {}},
+    {"sheet", command_sheet, {"out", "columns", "palette", "scale", "paper", "look"}, {}},
     {"rgb", command_rgb, {"out", "levels", "dither"}, {}},
     {"print", command_print, {"board", "margins", "exposure", "palette", "baud", "dither"}, {}},
+    {"camera",
+     command_camera,
+     {"frame", "dither", "palette", "scale", "paper", "look", "out", "to-album"},
+     {"list", "erased", "face", "border", "replace"}},
 };
 
 // The options every command takes too, before or after its name.

@@ -54,18 +54,25 @@ bool parse_colours(const std::string &text, Palette *palette) {
     if (text.size() != SHADES * colour_text - 1) return false;
     for (int shade = 0; shade < SHADES; ++shade) {
         const char *at = text.c_str() + shade * colour_text;
-        if (at[0] != '#' || (shade < SHADES - 1 && at[7] != ',')) return false;
-        for (int k = 0; k < 3; ++k) {
-            int high = hex_digit(at[1 + 2 * k]), low = hex_digit(at[2 + 2 * k]);
-            if (high < 0 || low < 0) return false;
-            palette->colours[shade][k] = uint8_t(high * 16 + low);
-        }
+        if ((shade < SHADES - 1 && at[7] != ',') || !parse_colour(at, palette->colours[shade]))
+            return false;
     }
     palette->name = text;
     return true;
 }
 
 } // namespace
+
+bool parse_colour(const char *text, uint8_t *rgb) {
+    if (text[0] != '#') return false;
+    for (int k = 0; k < 3; ++k) {
+        int high = hex_digit(text[1 + 2 * k]);
+        int low = high < 0 ? -1 : hex_digit(text[2 + 2 * k]);
+        if (low < 0) return false;
+        rgb[k] = uint8_t(high * 16 + low);
+    }
+    return true;
+}
 
 const Palette &grey_palette() {
     return GREY;

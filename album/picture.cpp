@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Pictures between the album's tiles, rows of shades and PNG files.
+// Pictures between the album's tiles and rows of shades.
 #include <algorithm>
 #include <cstring>
 
@@ -39,27 +39,4 @@ void picture_to_outdata(const Picture &picture) {
 void enlarge_line(const Picture &picture, int y, int scale, uint8_t *line) {
     const uint8_t *shades = picture.shades.data() + size_t(y) * size_t(picture.width);
     for (int x = 0; x < picture.width * scale; ++x) line[x] = shades[x / scale];
-}
-
-bool write_picture_png(const std::string &name, const Picture &picture, const Palette &palette,
-                       int scale, const std::vector<PngText> &texts, std::string *reason) {
-    int width = picture.width * scale;
-    std::vector<uint8_t> wide(size_t(picture.lines) * size_t(width));
-    std::vector<const uint8_t *> rows;
-    for (int y = 0; y < picture.lines; ++y) {
-        uint8_t *row = wide.data() + size_t(y) * size_t(width);
-        enlarge_line(picture, y, scale, row);
-        for (int k = 0; k < scale; ++k) rows.push_back(row);
-    }
-    PngImage image;
-    image.kind = PngKind::indexed;
-    image.width = width;
-    image.height = picture.lines * scale;
-    image.bit_depth = 2;
-    image.rows = rows.data();
-    image.palette = palette.colours;
-    image.palette_size = SHADES;
-    image.texts = texts.data();
-    image.text_count = int(texts.size());
-    return write_png_file(name.c_str(), image, reason);
 }

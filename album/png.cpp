@@ -11,7 +11,8 @@
 namespace {
 
 // Writes one slot; false when it could not.
-bool export_slot(int slot, const Palette &palette, int scale, const std::string &out) {
+bool export_slot(int slot, const Palette &palette, int scale, const Look &look,
+                 const std::string &out) {
     Picture picture;
     bool whole;
     if (!read_slot_picture("png", slot, &picture, &whole)) return false;
@@ -28,7 +29,7 @@ bool export_slot(int slot, const Palette &palette, int scale, const std::string 
                                   {"Palette", palette.name.c_str()},
                                   {"Software", "pixor-album"}};
     std::string reason;
-    if (!write_picture_png(path, picture, palette, scale, texts, &reason)) {
+    if (!write_picture_png(path, picture, palette, scale, texts, &reason, look)) {
         tool_error("png: slot %d: %s", slot, reason.c_str());
         return false;
     }
@@ -45,6 +46,8 @@ int command_png(const Arguments &arguments) {
     if (!scale_option("png", arguments, &scale)) return EXIT_USAGE;
     Palette palette;
     if (!palette_option("png", arguments, &palette, &status)) return status;
+    Look look;
+    if (!look_option("png", arguments, &palette, &scale, &look)) return EXIT_USAGE;
     std::string reason;
     std::string out;
     if (const std::string *text = arguments.option("out")) {
@@ -67,7 +70,7 @@ int command_png(const Arguments &arguments) {
             tool_note("png: slot %d is empty, skipped", slot);
             continue;
         }
-        if (!export_slot(slot, palette, scale, out)) status = EXIT_FAILED;
+        if (!export_slot(slot, palette, scale, look, out)) status = EXIT_FAILED;
     }
     return status;
 }

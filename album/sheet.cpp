@@ -74,6 +74,8 @@ int command_sheet(const Arguments &arguments) {
         !palette_option("sheet", arguments, &palette, &status) ||
         !output_file_option("sheet", arguments, &path, &status))
         return status;
+    Look look;
+    if (!look_option("sheet", arguments, &palette, &scale, &look)) return EXIT_USAGE;
     if (!read_album_slots("sheet", all, &slots)) return EXIT_FAILED;
 
     status = EXIT_DONE;
@@ -101,7 +103,7 @@ int command_sheet(const Arguments &arguments) {
                                   {"Slots", shown.c_str()},
                                   {"Palette", palette.name.c_str()},
                                   {"Software", "pixor-album"}};
-    if (!write_picture_png(path, page, palette, scale, texts, &reason)) {
+    if (!write_picture_png(path, page, palette, scale, texts, &reason, look)) {
         tool_error("sheet: %s", reason.c_str());
         return EXIT_FAILED;
     }

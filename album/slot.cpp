@@ -101,8 +101,12 @@ bool read_existing_album(std::string *reason) {
     return read_album(reason);
 }
 
+bool slot_taken(int slot, const Arguments &arguments) {
+    return album[slot].size != 0 && arguments.option("replace") == nullptr;
+}
+
 bool may_store(int slot, const Arguments &arguments) {
-    if (album[slot].size == 0 || arguments.option("replace") != nullptr) return true;
+    if (!slot_taken(slot, arguments)) return true;
     tool_error("slot %d holds a picture: --replace replaces it, or choose an empty slot "
                "(pixor-album list shows them)",
                slot);
@@ -183,8 +187,8 @@ bool read_slot_picture(const char *command, int slot, Picture *picture, bool *wh
     return true;
 }
 
-bool AlbumChange::begin(std::string *reason) {
-    AlbumLockResult result = take_album_lock(ALBUM_FILE, ALBUM_LOCK_WAIT_MS, &lock);
+bool AlbumChange::begin(std::string *reason, int wait_ms) {
+    AlbumLockResult result = take_album_lock(ALBUM_FILE, wait_ms, &lock);
     if (result == ALBUM_LOCK_BUSY) {
         *reason = "another program is writing this album";
         return false;

@@ -4,10 +4,12 @@
 // storing a picture in a slot.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/album_lock.h"
 #include "common/png_file.h"
 
 // Exit statuses.
@@ -62,6 +64,8 @@ bool same_name(const std::string &text, const char *name);
 bool palette_is_screen(const std::string &text);
 // The built-in palettes' names, for the help text: "grey, screen, ...".
 std::string palette_names();
+// "#RRGGBB" at the start of text into rgb; false when it is not that.
+bool parse_colour(const char *text, uint8_t *rgb);
 // The printer's greys (255, 170, 85, 0), as on paper.
 const Palette &grey_palette();
 // Colours of the built-in palettes whose colours are fixed (all but the
@@ -87,10 +91,61 @@ void picture_to_outdata(const Picture &picture);
 // Line y of the picture enlarged scale times, nearest neighbour: width x
 // scale shades into line.
 void enlarge_line(const Picture &picture, int y, int scale, uint8_t *line);
-// Nearest-neighbour enlarged by scale and written as an indexed PNG of
-// depth 2 with the palette's colours; false with the reason.
+
+// How the shades are drawn: plain, each pixel a block of its shade's colour;
+// or print, each pixel a dot as a thermal printer burns it on paper.
+// --paper has already made shade 0 of the palette the paper's colour.
+// A print packet's exposure that neither lightens nor darkens.
+constexpr uint8_t USUAL_EXPOSURE = 0x40;
+// The smallest --scale that shows a printed dot's shape.
+constexpr int PRINT_SCALE = 4;
+struct Look {
+    bool print = false;
+    // The print's exposure byte, 0 (a quarter lighter) to 0x7F (a quarter
+    // darker); the album keeps none, so its pictures print at the usual one.
+    uint8_t exposure = USUAL_EXPOSURE;
+    // Each picture line's exposure, where its prints told theirs; empty:
+    // exposure for all.
+    std::vector<uint8_t> line_exposures;
+    std::string paper; // the --paper given, or empty
+};
+// --paper white|yellow|blue|pink|#RRGGBB (into shade 0 of *palette) and
+// --look plain|print; print makes --scale 4 when none is given and refuses
+// less. False after the line saying what is wrong.
+bool look_option(const char *command, const Arguments &arguments, Palette *palette, int *scale,
+                 Look *look);
+// The colours a look draws with, index by index: the palette's four, or
+// for print 256 from the paper (0) to full ink (255) through the shades.
+std::vector<std::array<uint8_t, 3>> look_colours(const Palette &palette, const Look &look);
+// The look's PNG text chunks, after texts.
+void add_look_texts(const Look &look, std::vector<PngText> *texts);
+// The picture enlarged scale times in a look, line by line: indices into
+// look_colours. A line below the picture is paper (and, printed, the
+// edge of the last dots).
+class LookLines {
+  public:
+    LookLines(const Picture &picture, int scale, const Look &look);
+    int width() const { return picture.width * scale; }
+    // Output line y into line[0..width()).
+    void line(int y, uint8_t *line);
+
+  private:
+    struct Dot {
+        float x, y, radius, ink; // in dot pitches; ink 0 for paper
+    };
+    const Picture &picture;
+    int scale;
+    Look look;
+    // The dots of the three picture lines around the one cached.
+    int cached = -2;
+    std::vector<Dot> dots;
+    void place_dots(int row);
+};
+// Enlarged by scale in the look and written as an indexed PNG (depth 2
+// plain, 8 printed, at a print's size); false with the reason.
 bool write_picture_png(const std::string &name, const Picture &picture, const Palette &palette,
-                       int scale, const std::vector<PngText> &texts, std::string *reason);
+                       int scale, const std::vector<PngText> &texts, std::string *reason,
+                       const Look &look = Look());
 
 // The album of the current directory into album[]; a missing "ALBUM.DAT"
 // gives the blank album. False when it exists but cannot be read.
@@ -100,9 +155,9 @@ bool read_existing_album(std::string *reason);
 // False, with the reason, unless path names a directory.
 bool is_directory(const std::string &path, std::string *reason);
 // A change of the album's slots: while it lasts, no other program changes
-// the album. Beginning it waits up to 10 s while another program changes
-// the album, removes what a killed writer left and brings album[] up to
-// date with the disk; it ends with its scope.
+// the album. Beginning it waits up to wait_ms (10 s) while another program
+// changes the album, removes what a killed writer left and brings album[] up
+// to date with the disk; it ends with its scope.
 class AlbumChange {
   public:
     AlbumChange() = default;
@@ -111,7 +166,7 @@ class AlbumChange {
     ~AlbumChange();
     // False with the reason while another program holds the album's lock;
     // where no lock can be had at all, the change goes on without one.
-    bool begin(std::string *reason);
+    bool begin(std::string *reason, int wait_ms = ALBUM_LOCK_WAIT_MS);
 
   private:
     int lock = -1;
@@ -121,8 +176,9 @@ class AlbumChange {
 // leaves the slot's old picture or its new one, whole. album[] must hold
 // the album read, within an AlbumChange. False with the reason, the slot as it was.
 bool store_picture(int slot, const Picture &picture, std::string *reason);
-// False, after the line saying so, when the slot holds a picture and the
-// arguments have no --replace.
+// True when the slot holds a picture and the arguments have no --replace.
+bool slot_taken(int slot, const Arguments &arguments);
+// False, after the line saying so, when the slot is taken.
 bool may_store(int slot, const Arguments &arguments);
 // A slot number 0-39 from text; false when it is not one.
 bool parse_slot(const std::string &text, int *slot);
@@ -181,3 +237,4 @@ int command_gif(const Arguments &arguments);
 int command_sheet(const Arguments &arguments);
 int command_rgb(const Arguments &arguments);
 int command_print(const Arguments &arguments);
+int command_camera(const Arguments &arguments);

@@ -210,7 +210,10 @@ void start_reception() {
 
 void run_reception() {
     start_reception();
+    // The screen does not say how a reception ends; the window's title does.
+    console_wait_note("receiving: the space bar ends it");
     receive_picture(live_view);
+    console_wait_note(nullptr);
     remove_link_handlers();
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/printer_job.h"
 #include "common/printer_packet.h"
+#include "common/shown_text.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ struct CaptureReader::State {
                 packet.bytes.push_back(uint8_t(hex_digit(line[at]) * 16 + hex_digit(line[at + 1])));
                 packet.lines.push_back(number);
             } else {
-                problem("'" + line.substr(at, std::min<size_t>(end - at, 16)) +
+                problem("'" + shown_line(line.substr(at, std::min<size_t>(end - at, 16))) +
                         "' is not a hex byte: line skipped");
             }
             at = end;
@@ -249,6 +250,13 @@ struct CaptureReader::State {
         overlong = false;
     }
 };
+
+std::string CaptureProblemLines::rest(const std::string &path) const {
+    long left = count - CAPTURE_PROBLEMS_SHOWN;
+    if (left <= 0) return "";
+    return std::to_string(left) + (left == 1 ? " more problem in " : " more problems in ") + path +
+           " not shown";
+}
 
 CaptureReader::CaptureReader(CaptureSink *sink) : state(std::make_unique<State>(sink)) {}
 

@@ -35,6 +35,21 @@ constexpr size_t CAPTURE_PACKET_LIMIT =
 // after each byte, and as much again for other blanks.
 constexpr size_t CAPTURE_LINE_LIMIT = 6 * CAPTURE_PACKET_LIMIT;
 
+// The lines that tell what a reader skipped: the first ten of a session,
+// then a count of the rest at its end, so that a stream of junk cannot
+// flood the terminal.
+constexpr int CAPTURE_PROBLEMS_SHOWN = 10;
+class CaptureProblemLines {
+  public:
+    // Counts a problem: true while it is one of the first shown.
+    bool shown() { return ++count <= CAPTURE_PROBLEMS_SHOWN; }
+    // "N more problems in PATH not shown", or "" when none was left out.
+    std::string rest(const std::string &path) const;
+
+  private:
+    long count = 0;
+};
+
 // What a reader finds, told as it reads.
 class CaptureSink {
   public:

@@ -58,6 +58,9 @@ bool encode(FILE *stream, const PngImage &image, const png_color *palette, png_t
                  type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (image.kind == PngKind::indexed) png_set_PLTE(png, info, palette, image.palette_size);
     if (image.text_count > 0) png_set_text(png, info, texts, image.text_count);
+    if (image.pixels_per_metre > 0)
+        png_set_pHYs(png, info, png_uint_32(image.pixels_per_metre),
+                     png_uint_32(image.pixels_per_metre), PNG_RESOLUTION_METER);
     png_write_info(png, info);
     // One index a byte in the rows: libpng packs them to the depth.
     if (image.bit_depth < 8) png_set_packing(png);

@@ -30,6 +30,8 @@ struct PngImage {
     int palette_size = 0;
     const PngText *texts = nullptr;
     int text_count = 0;
+    // The size the pixels are meant to be shown at, or 0 for none.
+    int pixels_per_metre = 0;
 };
 
 // Writes image to the file name. Returns false, with the reason in *reason

@@ -15,8 +15,10 @@
 #include <chrono>
 #include <thread>
 
+#include "common/printer_packet.h"
 #include "common/serial_device.h"
 #include "tests/support/album_support.h"
+#include "tests/support/packets.h"
 #include "tests/support/stand_in_board.h"
 
 namespace {
@@ -50,6 +52,13 @@ std::vector<std::string> pictures_in(const std::string &directory) {
     std::vector<std::string> names;
     for (auto &item : found) names.push_back(item.second);
     return names;
+}
+
+// A PNG's height, from its header; -1 when it is not a PNG.
+int png_height(const std::string &path) {
+    std::vector<uint8_t> bytes = read_file(path);
+    if (bytes.size() < 24 || bytes[1] != 'P' || bytes[2] != 'N' || bytes[3] != 'G') return -1;
+    return bytes[20] << 24 | bytes[21] << 16 | bytes[22] << 8 | bytes[23];
 }
 
 // A board paced eight times as fast as a Game Boy clocks, so that the three
@@ -188,6 +197,14 @@ TEST_F(AlbumBoardTest, UnplugKeepsCompletePrintsAndThePartialOne) {
     EXPECT_EQ(stopped.status, 1);
     EXPECT_EQ(stopped.output.rfind("slot 2: ", 0), 0u) << stopped.output;
     EXPECT_EQ(stopped.errors.rfind("pixor-album: slot 3 holds a picture", 0), 0u) << stopped.errors;
+    // What slot 3 could not take is kept beside the album, and named.
+    const std::string beside = "pixor-album: capture: picture 2 written to ";
+    size_t named = stopped.errors.find(beside);
+    ASSERT_NE(named, std::string::npos) << stopped.errors;
+    std::string kept = stopped.errors.substr(named + beside.size());
+    kept = kept.substr(0, kept.find(' '));
+    EXPECT_EQ(kept.rfind("capture-20", 0), 0u) << kept;
+    EXPECT_EQ(png_height(kept), read_pngs({got[1]})[0].height);
     StandInBoard fourth(options);
     fourth.start();
     AlbumRun replaced = run_album("capture " + fourth.path() + " --split --to-album 2 --replace");
@@ -224,6 +241,67 @@ TEST_F(AlbumBoardTest, SignalsAndIdleEndALiveCapture) {
     EXPECT_EQ(idle.status, 0) << idle.errors;
     EXPECT_EQ(idle.errors, "pixor-album: capture: no packet for 1 s: done\n");
     EXPECT_EQ(line_count(idle.output), 1);
+}
+
+// Prints of blank paper only (margins 0xFF: 480 lines each) at --scale 16.
+// No picture is taller than 32768 rows, whatever the scale: the print that
+// would make it taller begins the next. A signal in the middle of a burst
+// of them ends the capture at once, by that signal, every picture named
+// written whole (the goal is a second; bounded generously here, the fault
+// was a minute and a half).
+TEST_F(AlbumBoardTest, ABurstOfPrintsEndsAtASignal) {
+    auto line = [](uint8_t command, const std::vector<uint8_t> &data) {
+        std::string text;
+        for (uint8_t byte : link_packet(command, data)) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02X ", unsigned(byte));
+            text += hex;
+        }
+        return text + "\n";
+    };
+    std::string blank = line(PRINTER_INITIALISE, {}) + line(PRINTER_DATA, {}) +
+                        line(PRINTER_PRINT, {1, 0xFF, 0xE4, 0x40});
+    std::string ten, burst;
+    for (int n = 0; n < 10; ++n) ten += blank;
+    for (int n = 0; n < 60; ++n) burst += blank;
+    write_file("ten.txt", bytes_of(ten));
+    struct Case {
+        const char *scale;
+        std::vector<int> heights;
+    } cases[] = {{"1", {4800}}, {"16", {4 * 480 * 16, 4 * 480 * 16, 2 * 480 * 16}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scale);
+        ASSERT_EQ(run_command("rm -rf out && mkdir out"), 0);
+        AlbumRun run = run_album(std::string("capture ten.txt --out out --scale ") + c.scale);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        std::vector<int> heights;
+        for (const std::string &file : pictures_in("out")) heights.push_back(png_height(file));
+        EXPECT_EQ(heights, c.heights);
+    }
+
+    ASSERT_EQ(mkfifo("stream", 0600), 0);
+    ASSERT_EQ(mkdir("live", 0777), 0);
+    Started capture;
+    capture.start({"capture", "stream", "--scale", "16", "--out", "live"});
+    int fd = open("stream", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(write(fd, burst.data(), burst.size()), ssize_t(burst.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    capture.end(SIGINT);
+    close(fd);
+    EXPECT_TRUE(WIFSIGNALED(capture.status) && WTERMSIG(capture.status) == SIGINT)
+        << capture.status;
+    EXPECT_LT(capture.seconds, 3.0);
+    std::istringstream said(text_of(read_file("album-out.txt")));
+    int named = 0;
+    for (std::string told; std::getline(said, told); ++named) {
+        std::string file = told.substr(0, told.find(':'));
+        int height = png_height(file);
+        EXPECT_GT(height, 0) << told;
+        EXPECT_LE(height, 32768) << told;
+    }
+    EXPECT_GT(named, 0);
+    EXPECT_EQ(text_of(read_file("album-errors.txt")), "");
 }
 
 // Each way a device cannot be had: one line saying what to do, status 1.

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <thread>
 
+#include "common/album_lock.h"
 #include "machine/peers/gameboy.h"
 #include "machine/peers/printer.h"
 #include "tests/support/album_support.h"
@@ -240,6 +242,98 @@ TEST_F(AlbumCaptureTest, DataOutOfAReceptionGivesBackThePicture) {
     sheet.insert(sheet.end(), picture.begin(), picture.end());
     sheet.resize(sheet.size() + 48 * 160, 0);
     EXPECT_TRUE(read_pngs({"Data-1.png"})[0].pixels == sheet);
+}
+
+// A flood of lines that are not packets, from a file as from a FIFO: ten
+// named, control bytes escaped, then one count; the print after them is
+// still written.
+TEST_F(AlbumCaptureTest, ProblemLinesAreTenThenACount) {
+    std::string flood = "88 33 \x1B]0;owned\x07\n";
+    for (int n = 0; n < 65540; ++n) flood += "88 33\n";
+    flood += text_of(read_file(CAPTURES + "game-boy-camera.txt"));
+    write_file("flood.txt", bytes_of(flood));
+    ASSERT_EQ(mkfifo("stream", 0600), 0);
+    for (std::string source : {"flood.txt", "stream"}) {
+        SCOPED_TRACE(source);
+        std::thread writer;
+        if (source == "stream")
+            writer = std::thread([&] { write_file("stream", bytes_of(flood)); });
+        AlbumRun run = run_album("capture " + source + " --out .");
+        if (writer.joinable()) writer.join();
+        EXPECT_EQ(run.status, 0) << run.errors;
+        std::string at = "pixor-album: capture: " + source + ":";
+        std::string expected = at + "1: '\\x1B]0;owned\\x07' is not a hex byte: line skipped\n";
+        for (int n = 2; n <= 10; ++n)
+            expected +=
+                at + std::to_string(n) + ": packet cut short: 2 bytes, a packet has at least 8\n";
+        expected += "pixor-album: capture: 65531 more problems in " + source + " not shown\n";
+        EXPECT_EQ(run.errors, expected);
+        std::string base = source.substr(0, source.find('.'));
+        EXPECT_TRUE(file_exists(base + "-1.png"));
+        EXPECT_EQ(line_count(run.output), 1) << run.output;
+    }
+}
+
+// Live into the album while another program holds its lock: a print that
+// cannot be stored is written as a PNG beside the album, named in a line
+// with the import that stores it; later prints are stored once the lock is
+// free, and the run ends with status 1.
+TEST_F(AlbumCaptureTest, ALiveCaptureKeepsWhatABusyAlbumCannotTake) {
+    std::vector<std::string> prints;
+    std::vector<std::vector<uint8_t>> shades;
+    for (int n = 0; n < 4; ++n) {
+        GameBoyOptions options;
+        options.picture = numbered_picture(2 + n);
+        options.margins = 0x11; // a picture of its own
+        std::vector<PacketSpan> packets;
+        std::vector<uint8_t> bytes = gameboy_print_bytes(options, &packets);
+        prints.push_back(capture_text(bytes, packets));
+        shades.push_back(tile_pixels(options.picture, (2 + n) * 8));
+    }
+    ASSERT_EQ(mkfifo("stream", 0600), 0);
+    int lock = -1;
+    ASSERT_EQ(take_album_lock("ALBUM.DAT", 0, &lock), ALBUM_LOCK_TAKEN);
+    AlbumRun run;
+    std::thread capture([&] { run = run_album("capture stream --split --to-album 10"); });
+    FILE *stream = std::fopen("stream", "w");
+    ASSERT_NE(stream, nullptr);
+    for (int n = 0; n < 2; ++n) std::fputs(prints[size_t(n)].c_str(), stream);
+    std::fflush(stream);
+    // Named after the time the capture began, as a board's pictures are.
+    auto kept = [](int number) {
+        std::string found;
+        run_command("ls capture-20*-" + std::to_string(number) + ".png 2>/dev/null", &found);
+        return found.substr(0, found.find('\n'));
+    };
+    for (int waited = 0; waited < 10'000 && kept(2).empty(); waited += 20) usleep(20'000);
+    release_album_lock(lock);
+    for (int n = 2; n < 4; ++n) std::fputs(prints[size_t(n)].c_str(), stream);
+    std::fclose(stream);
+    capture.join();
+
+    EXPECT_EQ(run.status, 1);
+    std::string expected;
+    for (int n = 1; n <= 2; ++n) {
+        std::string slot = std::to_string(9 + n), file = kept(n);
+        EXPECT_NE(file, "");
+        expected += "pixor-album: capture: slot " + slot +
+                    " unchanged: another program is writing this album\n"
+                    "pixor-album: capture: picture " +
+                    std::to_string(n) + " written to " + file + " instead (pixor-album import " +
+                    file + " " + slot + " stores it)\n";
+    }
+    EXPECT_EQ(run.errors, expected);
+    EXPECT_EQ(run.output, "slot 12: 32 lines, print 3\nslot 13: 40 lines, print 4\n");
+    std::vector<PngRead> beside = read_pngs({kept(1), kept(2)});
+    for (size_t n = 0; n < 2; ++n) EXPECT_TRUE(beside[n].pixels == shades[n]) << n + 1;
+    EXPECT_EQ(kept(3), "");
+    ASSERT_EQ(run_album("import " + kept(1) + " 10").status, 0);
+    ASSERT_EQ(run_album("png 10 12 13").status, 0);
+    std::vector<PngRead> stored = read_pngs({"GBPIC010.png", "GBPIC012.png", "GBPIC013.png"});
+    EXPECT_TRUE(stored[0].pixels == shades[0]);
+    EXPECT_TRUE(stored[1].pixels == shades[2]);
+    EXPECT_TRUE(stored[2].pixels == shades[3]);
+    EXPECT_FALSE(file_exists("GBPIC011.DAT"));
 }
 
 // Refusals: bad usage 2, a failed operation 1, one line each, nothing

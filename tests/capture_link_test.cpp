@@ -66,11 +66,12 @@ TEST_F(CaptureLinkTest, FileAndBoardGiveWhatExecGives) {
     }
 }
 
-// Lines that are not packets are skipped, ten named and then a count; a
-// packet with a wrong checksum goes to PIXOR as it is ("Data.out" has it).
+// Lines that are not packets are skipped, ten named (control bytes
+// escaped, as they reach the window's title too) and then a count; a packet
+// with a wrong checksum goes to PIXOR as it is ("Data.out" has it).
 TEST_F(CaptureLinkTest, SkippedLinesAreNamedUpToTen) {
-    std::string text;
-    for (int n = 0; n < 12; ++n) text += "88 33 zz\n";
+    std::string text = "88 33 \x1B]0;owned\x07\n";
+    for (int n = 1; n < 12; ++n) text += "88 33 zz\n";
     text += "88 33 0F 00 00 00 10 00 81 00\n";
     for (const std::string &line : capture_lines(CAPTURES + "game-boy-camera.txt"))
         text += line + "\n";
@@ -78,11 +79,12 @@ TEST_F(CaptureLinkTest, SkippedLinesAreNamedUpToTen) {
     ProgramRun dumped;
     std::vector<uint8_t> picture = saved("capture:odd.txt", &dumped);
     EXPECT_EQ(picture.size(), 5760u);
-    std::string expected;
-    for (int n = 1; n <= 10; ++n)
+    std::string expected =
+        "pixor: capture: odd.txt:1: '\\x1B]0;owned\\x07' is not a hex byte: line skipped\n";
+    for (int n = 2; n <= 10; ++n)
         expected += "pixor: capture: odd.txt:" + std::to_string(n) +
                     ": 'zz' is not a hex byte: line skipped\n";
-    expected += "pixor: capture: 2 more lines of odd.txt skipped\n";
+    expected += "pixor: capture: 2 more problems in odd.txt not shown\n";
     EXPECT_EQ(dumped.errors, expected);
 
     // The dump of that reception, replayed, gives the same picture.

@@ -158,4 +158,31 @@ TEST(CaptureReaderTest, OverlongLineIsSkippedAsItStreams) {
     EXPECT_EQ(reader.lines(), 2);
 }
 
+// A word that is not hex is named with its control bytes escaped, C1 ones
+// and stray bytes too, so that a capture cannot send escape sequences to a
+// terminal or a window's title; printable text, UTF-8 included, stays.
+TEST(CaptureReaderTest, AWordThatIsNotHexShowsNoControlByte) {
+    struct Case {
+        std::string word, shown;
+    } cases[] = {
+        {"\x1B]0;owned\x07", "\\x1B]0;owned\\x07"}, // OSC: the window's title
+        {"\x1B[2J\x1B[31m", "\\x1B[2J\\x1B[31m"},   // SGR and a cleared screen
+        {"\xC2\x9B"
+         "31m",
+         "\\xC2\\x9B31m"}, // CSI as UTF-8's C1
+        {"\x9B"
+         "31m\x7F",
+         "\\x9B31m\\x7F"},              // a raw C1 byte, DEL
+        {"caf\xC3\xA9", "caf\xC3\xA9"}, // UTF-8 as it is
+        {"\xE2\x82", "\\xE2\\x82"},     // a character cut short
+        {"zz", "zz"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        CaptureSession session = read_capture("88 33 " + c.word + " 00\n");
+        ASSERT_EQ(session.problems.size(), 1u);
+        EXPECT_EQ(session.problems[0].text, "'" + c.shown + "' is not a hex byte: line skipped");
+    }
+}
+
 } // namespace

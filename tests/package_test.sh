@@ -73,46 +73,15 @@ completions=$share/bash-completion/completions
 bash -n "$completions/pixor" && bash -n "$completions/pixor-album" || fail "bash -n"
 album=$work/album
 mkdir -p "$album"
-cat >"$work/complete.sh" <<'COMPLETE'
-# complete LINE: what the completion offers for the last word of LINE.
-complete_line() {
-    local line=$1 function
-    COMP_LINE=$line
-    COMP_POINT=${#line}
-    read -ra COMP_WORDS <<<"$line"
-    [[ $line == *" " ]] && COMP_WORDS+=("")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    COMPREPLY=()
-    function=$(complete -p "${COMP_WORDS[0]}" | sed 's/.*-F \([^ ]*\) .*/\1/')
-    "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-    printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
-}
-expect() {
-    local got
-    got=$(complete_line "$1")
-    [ "$got" = "$2" ] || { echo "completing '$1': '$got', not '$2'" >&2; return 1; }
-}
-COMPLETE
+# The cases of tests/support/completion.sh, on the installed files.
 (
     export PATH=$bin:$PATH
-    cd "$album"
     # shellcheck disable=SC1091
     . /usr/share/bash-completion/bash_completion
     . "$completions/pixor"
     . "$completions/pixor-album"
-    . "$work/complete.sh"
-    status=0
-    expect "pixor --he" "--headless --help " || status=1
-    expect "pixor --link " "bgb bgb: bgb:listen exec: gameboy gameboy: none parport parport: printer-board: " || status=1
-    expect "pixor --answers=" "fixed printer " || status=1
-    expect "pixor-album " "capture gif import list png print rgb sheet " || status=1
-    expect "pixor-album -q png --" "--help --out --palette --scale " || status=1
-    expect "pixor-album png --palette " "dmg grey pocket screen " || status=1
-    expect "pixor-album capture x.txt --palette=g" "game grey " || status=1
-    expect "pixor-album import --dither o" "ordered " || status=1
-    expect "pixor-album import x.png 3" "3 30 31 32 33 34 35 36 37 38 39 " || status=1
-    expect "pixor-album png " "all " || status=1
-    exit $status
+    . "$source/tests/support/completion.sh"
+    check_completions "$work/completion-album"
 ) || fail "completion"
 # Serial and parallel devices on --link, where the machine has them.
 devices=$(ls /dev/parport[0-9]* /dev/ttyUSB[0-9]* /dev/ttyACM[0-9]* 2>/dev/null | head -1 || true)
@@ -120,8 +89,8 @@ if [ -n "$devices" ]; then
     (
         . /usr/share/bash-completion/bash_completion
         . "$completions/pixor"
-        . "$work/complete.sh"
-        complete_line "pixor --link parport:/dev/" | grep -q "parport:$devices"
+        . "$source/tests/support/completion.sh"
+        complete_line "pixor --link " | grep -q ":$devices"
     ) || fail "completion of the devices"
 fi
 

@@ -83,21 +83,23 @@ TEST_F(WindowRunTest, ReceivesAndSavesWithTheMouseAndTheSpaceBar) {
 } // namespace
 
 // A DISPLAY that cannot be reached, or a driver that shows nothing: one
-// line and status 2, never a run nobody can see.
+// line and status 2, never a run nobody can see; and nothing else, also
+// without XDG_RUNTIME_DIR, where Wayland's library would add a line of its
+// own.
 TEST(WindowDisplayTest, NoVisibleWindowIsSaid) {
-    for (const char *environment : {"DISPLAY=:987", "DISPLAY=:987 SDL_VIDEODRIVER=offscreen"}) {
+    for (const char *environment : {"XDG_RUNTIME_DIR=/tmp DISPLAY=:987",
+                                    "XDG_RUNTIME_DIR=/tmp DISPLAY=:987 SDL_VIDEODRIVER=offscreen",
+                                    "DISPLAY=:987", "DISPLAY=:987 WAYLAND_DISPLAY=wayland-0"}) {
         SCOPED_TRACE(environment);
         // The host's display libraries keep memory past the exit: no leak check.
         std::string output;
         int status = run_command(
-            std::string(
-                "env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=/tmp ASAN_OPTIONS=detect_leaks=0 ") +
+            std::string("env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR ASAN_OPTIONS=detect_leaks=0 ") +
                 environment + " timeout 20 " + PIXOR_BINARY + " --link none 2>&1 </dev/null",
             &output);
         EXPECT_EQ(status, 2) << output;
-        EXPECT_NE(output.find("pixor: cannot open a window: display ':987' cannot be reached"),
-                  std::string::npos)
-            << output;
+        EXPECT_EQ(output, "pixor: cannot open a window: display ':987' cannot be reached "
+                          "(--headless runs without one)\n");
     }
 }
 
@@ -127,6 +129,38 @@ TEST_F(WindowRunTest, TitleNotesSaveAndExport) {
               std::string::npos)
         << output << text_of(read_file("errors.txt"));
     EXPECT_TRUE(file_exists("GBPIC000.BMP"));
+}
+
+// The title says what the program waits for, which its screen does not:
+// a key after the first screen's message, the space bar during a
+// reception. No library adds a line of its own on stderr, also without
+// XDG_RUNTIME_DIR.
+TEST_F(WindowRunTest, TitleSaysWhatTheProgramWaitsFor) {
+    if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
+    copy_background(); // and no album: the first screen waits for a key
+    const std::string script = WINDOW_PRESS + WINDOW_TITLE + "unset XDG_RUNTIME_DIR\n" +
+                               WINDOW_PIXOR_ENVIRONMENT + std::string(PIXOR_BINARY) +
+                               " --link none >console.txt 2>errors.txt </dev/null &\n"
+                               "pixor=$!\n"
+                               "window=$(xdotool search --sync --name '^PIXOR' | head -1)\n"
+                               "title 'PIXOR - press a key'\n"
+                               "xdotool key space\n"
+                               "title PIXOR\n"
+                               "sleep 0.5\n"
+                               "press 841 170\n" // OK
+                               "title 'PIXOR - receiving: the space bar ends it'\n"
+                               "xdotool key space\n"
+                               "title PIXOR\n"
+                               "kill -TERM $pixor; wait $pixor\n";
+    write_file("drive.sh", bytes_of(script));
+    std::string output = run_under_xvfb("drive.sh");
+    EXPECT_NE(output.find("title: PIXOR - press a key\ntitle: PIXOR\n"
+                          "title: PIXOR - receiving: the space bar ends it\ntitle: PIXOR\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(text_of(read_file("console.txt")),
+              "Picture Album not found (Blank Album created)\nThanks for using PIXOR V1.3\n");
+    EXPECT_EQ(text_of(read_file("errors.txt")), "");
 }
 
 // In the window: a silent peer does not hold the machine, a failed SAVE

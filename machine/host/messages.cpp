@@ -67,3 +67,7 @@ uint64_t failure_lines() {
 void message_note(const std::string &line) {
     window_show_note(line);
 }
+
+void message_wait(const std::string &what) {
+    window_show_wait(what);
+}

@@ -24,3 +24,7 @@ void message_text(const char *text, size_t length);
 // A note of what was done ("saved in slot 3"): the window's title only, for
 // a user who sees no terminal; never over a line still shown there.
 void message_note(const std::string &line);
+// What the machine waits for the user to do ("press a key"): the window's
+// title says it while no line is shown there, until the next call ("" for
+// nothing).
+void message_wait(const std::string &what);

@@ -15,14 +15,13 @@
 #include <thread>
 
 #include "machine/host/window.h"
+#include "machine/host/window_title.h"
 #include "machine/host/x11_errors.h"
 
 namespace {
 
 // The screen is looked at this often; it is drawn only when it changed.
 constexpr Uint32 FRAME_MS = 16;
-// How long a message stays in the title.
-constexpr Uint32 MESSAGE_TITLE_MS = 5000;
 // How long the window's thread may take to close the window: one held up
 // by a display that stopped answering is left behind.
 constexpr auto CLOSE_LIMIT = std::chrono::seconds(2);
@@ -40,6 +39,8 @@ std::atomic<uint64_t> frames_shown{0};
 std::mutex title_mutex;
 std::string title_line;          // the next for the title
 bool title_line_is_note = false; // a note of what was done, not a message
+std::string title_wait;          // what the machine waits for now
+bool title_wait_changed = false;
 std::atomic<bool> title_waiting{false};
 // From a successful open to the close: messages go to the title.
 std::atomic<bool> window_is_open{false};
@@ -74,6 +75,36 @@ bool presenter_from_environment(Presenter *presenter, std::string *error) {
                  "\": it must be accelerated, software or surface";
         return false;
     }
+    return true;
+}
+
+bool environment_set(const char *name) {
+    const char *value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// The video drivers SDL is to try: x11 for a DISPLAY, wayland for a
+// WAYLAND_DISPLAY its library can find (a path, or a name in
+// XDG_RUNTIME_DIR). Asked to connect without XDG_RUNTIME_DIR, Wayland's
+// library prints a line of its own on standard error: it is not asked.
+// False, with the reason, when neither can be tried.
+bool choose_video_drivers(std::string *error) {
+    std::string drivers;
+    if (environment_set("DISPLAY")) drivers = "x11";
+    const char *wayland = std::getenv("WAYLAND_DISPLAY");
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (wayland != nullptr && *wayland != '\0') {
+        if (wayland[0] == '/' || (runtime != nullptr && runtime[0] == '/'))
+            drivers += drivers.empty() ? "wayland" : ",wayland";
+        else if (drivers.empty())
+            *error = std::string("Wayland display '") + wayland +
+                     "' cannot be reached: XDG_RUNTIME_DIR is not set";
+    }
+    if (drivers.empty()) {
+        if (error->empty()) *error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     return true;
 }
 
@@ -146,9 +177,8 @@ class Window {
     int logical_height = 0;
     bool redraw = true;
     bool enter_swallowed = false;
-    Uint32 title_until = 0;
-    bool titled = false;
-    bool title_shows_message = false;
+    WindowTitle title;
+    std::string title_shown = "PIXOR";
 };
 
 bool Window::open(std::string *error) {
@@ -162,8 +192,12 @@ bool Window::open(std::string *error) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // SIGINT and SIGTERM are the machine's (machine/core/signals.h).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SDL_VIDEODRIVER in the environment chooses the drivers itself.
+    bool chosen = !environment_set("SDL_VIDEODRIVER");
+    if (chosen && !choose_video_drivers(error)) return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *error = SDL_GetError();
+        const char *name = std::getenv(environment_set("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY");
+        *error = chosen ? std::string("display '") + name + "' cannot be reached" : SDL_GetError();
         return false;
     }
     // With no display to reach SDL falls back to drivers that show nothing.
@@ -382,23 +416,21 @@ void Window::run() {
 
 void Window::show_message_title(Uint32 now) {
     if (title_waiting.exchange(false)) {
-        std::string line;
-        bool note;
-        {
-            std::lock_guard<std::mutex> lock(title_mutex);
-            line = title_line;
-            note = title_line_is_note;
+        std::lock_guard<std::mutex> lock(title_mutex);
+        if (!title_line.empty()) {
+            if (title_line_is_note)
+                title.note(title_line, now);
+            else
+                title.message(title_line, now);
+            title_line.clear();
         }
-        // A note never hides a message still in the title.
-        if (note && titled && title_shows_message) return;
-        SDL_SetWindowTitle(window, ("PIXOR - " + line).c_str());
-        title_until = now + MESSAGE_TITLE_MS;
-        titled = true;
-        title_shows_message = !note;
-    } else if (titled && SDL_TICKS_PASSED(now, title_until)) {
-        SDL_SetWindowTitle(window, "PIXOR");
-        titled = false;
+        if (title_wait_changed) title.waiting(title_wait);
+        title_wait_changed = false;
     }
+    std::string shown = title.at(now);
+    if (shown == title_shown) return;
+    SDL_SetWindowTitle(window, shown.c_str());
+    title_shown = shown;
 }
 
 Window *abandoned_window = nullptr;
@@ -479,8 +511,15 @@ void window_show_message(const std::string &line) {
 void window_show_note(const std::string &line) {
     if (!window_is_open.load()) return;
     std::lock_guard<std::mutex> lock(title_mutex);
-    if (title_waiting && !title_line_is_note) return;
+    if (!title_line.empty() && !title_line_is_note) return;
     title_line = line;
     title_line_is_note = true;
+    title_waiting = true;
+}
+
+void window_show_wait(const std::string &what) {
+    std::lock_guard<std::mutex> lock(title_mutex);
+    title_wait = what;
+    title_wait_changed = true;
     title_waiting = true;
 }

@@ -56,3 +56,6 @@ void window_show_message(const std::string &line);
 // A note of what was done ("saved in slot 3"), shown the same way unless
 // a message is in the title.
 void window_show_note(const std::string &line);
+// What the machine waits for the user to do ("press a key"), in the title
+// whenever no line is shown there, until it changes; "" for nothing.
+void window_show_wait(const std::string &what);

@@ -4,10 +4,10 @@
 #include "machine/instruments/script.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
+#include "common/shown_text.h"
 #include "machine/host/decimal.h"
 #include "machine/host/messages.h"
 #include "machine/instruments/screenshot.h"
@@ -21,22 +21,6 @@ constexpr size_t LINE_LIMIT = 4096;
 
 bool parse_integer(const std::string &text, long long *value) {
     return parse_decimal(text, -1'000'000'000, 1'000'000'000, value);
-}
-
-// A line as a message shows it: control bytes as \xNN.
-std::string shown_line(const std::string &line) {
-    std::string shown;
-    for (char c : line) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            shown += escape;
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
 }
 
 bool parse_button(const std::vector<std::string> &words, size_t at, uint16_t *button) {

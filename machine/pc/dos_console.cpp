@@ -55,6 +55,15 @@ void console_note(const char *format, ...) {
     message_note(line);
 }
 
+void console_wait_note(const char *what) {
+    message_wait(what == nullptr ? "" : what);
+}
+
 int console_wait_key() {
-    return program_wait_console_key();
+    // The program waits for a key only at a console message, which does
+    // not say so.
+    console_wait_note("press a key");
+    int key = program_wait_console_key();
+    console_wait_note(nullptr);
+    return key;
 }

@@ -43,8 +43,6 @@ namespace {
 
 // Packets kept while the port does not listen: a long session.
 constexpr size_t WAITING_LIMIT = 1 << 20;
-// Lines named on stderr for what is skipped, then only a count.
-constexpr int SKIPPED_SHOWN = 10;
 // How often a device that went away is looked for.
 constexpr int LOOK_AGAIN_MS = 250;
 constexpr size_t READ_PIECE = 16 * 1024;
@@ -77,7 +75,7 @@ class CaptureQueue : public CaptureSink {
     size_t bytes = 0;                         // in packets
     bool bounded = false;                     // a device: the oldest go beyond the bound
     uint64_t dropped = 0;
-    int skipped = 0;
+    CaptureProblemLines skipped;
 
     void packet(int, const uint8_t *bytes_framed, size_t length) override {
         std::vector<uint8_t> sent(bytes_framed, bytes_framed + length);
@@ -97,7 +95,7 @@ class CaptureQueue : public CaptureSink {
 
     void problem(int line, const std::string &text, bool unframed) override {
         if (!unframed) return; // a packet PIXOR gets as it is
-        if (++skipped <= SKIPPED_SHOWN) say(path + ":" + std::to_string(line) + ": " + text);
+        if (skipped.shown()) say(path + ":" + std::to_string(line) + ": " + text);
     }
 
     bool take(std::vector<uint8_t> *next) {
@@ -115,8 +113,8 @@ class CaptureQueue : public CaptureSink {
     }
 
     void say_counts() {
-        if (skipped > SKIPPED_SHOWN)
-            say(std::to_string(skipped - SKIPPED_SHOWN) + " more lines of " + path + " skipped");
+        std::string rest = skipped.rest(path);
+        if (!rest.empty()) say(rest);
         if (dropped > 0) say(std::to_string(dropped) + " packets dropped in all");
     }
 };
