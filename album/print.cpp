@@ -10,6 +10,7 @@
 #include "app/state.h"
 #include "common/printer_board.h"
 #include "common/serial_port.h"
+#include "common/shown_text.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ int command_print(const Arguments &arguments) {
     // The board's notes; its errors come as the reason the print stopped.
     board.on_line = [device](const std::string &line) {
         if (board_line(line).says == BoardSays::note)
-            tool_error("%s: %s", device->c_str(), line.c_str());
+            tool_error("%s: %s", device->c_str(), shown_line(line).c_str());
     };
     board.opened();
     bool terminal = isatty(STDOUT_FILENO) != 0;

@@ -8,6 +8,7 @@
 
 #include "common/capture.h"
 #include "common/printer_packet.h"
+#include "common/shown_text.h"
 
 const char BOARD_CONNECTED[] = "Printer connected";
 const char BOARD_READY[] = "Printer ready";
@@ -287,7 +288,8 @@ bool PrinterBoard::wait_for(BoardSays wanted, uint64_t deadline, std::string *re
         }
         if (on_line) on_line(line);
         if (meaning.says == BoardSays::printer_error || meaning.says == BoardSays::no_printer) {
-            std::string why = meaning.meaning + " (the board says \"" + trimmed(line) + "\")";
+            std::string why =
+                meaning.meaning + " (the board says \"" + shown_line(trimmed(line)) + "\")";
             if (wanted != BoardSays::connected) return fail(meaning, why);
             said = why;
             said_meaning = meaning;

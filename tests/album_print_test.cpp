@@ -187,10 +187,14 @@ TEST_F(AlbumPrintTest, BoardsThatSayMoreThanAskedPrintWithoutABreach) {
     struct Case {
         const char *name;
         std::function<void(StandInPrinterOptions *)> set;
+        std::string noted = ""; // on stderr after the device
     };
     const Case cases[] = {
         {"one stale ready", [](StandInPrinterOptions *o) { o->stale_readies = 1; }},
         {"two stale readies", [](StandInPrinterOptions *o) { o->stale_readies = 2; }},
+        {"a note with escape sequences",
+         [](StandInPrinterOptions *o) { o->resetting_lines = {"\x1B]0;owned\x07v1.2 \x1B[2J"}; },
+         "\\x1B]0;owned\\x07v1.2 \\x1B[2J"},
         {"slow reset, no printer yet",
          [](StandInPrinterOptions *o) {
              o->connect_ns = 1'000'000'000;
@@ -210,6 +214,8 @@ TEST_F(AlbumPrintTest, BoardsThatSayMoreThanAskedPrintWithoutABreach) {
         AlbumRun run = print("0");
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(run.output, "printed\n");
+        EXPECT_EQ(run.errors,
+                  c.noted.empty() ? "" : "pixor-album: " + device() + ": " + c.noted + "\n");
         ASSERT_EQ(board.prints().size(), 1u) << run.errors;
         EXPECT_EQ(board.prints()[0].colours, tile_pixels(tiles, 144));
         expect_clean(board);

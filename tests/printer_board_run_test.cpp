@@ -225,20 +225,23 @@ namespace {
 
 // A PRINT given at once, while the board takes a second to reset and says
 // meanwhile that it has no printer yet, waits for its "Printer connected".
+// A note's control bytes are shown escaped.
 TEST_F(PrinterBoardRunTest, APrintBeforeTheBoardHasConnectedWaitsForIt) {
     std::vector<uint8_t> tiles = numbered_picture(18);
     save_slot(0, tiles, 5760);
     StandInPrinterOptions o = options();
     o.connect_ns = 1'000'000'000;
-    o.resetting_lines = {"Printer not connected"};
+    o.resetting_lines = {"Printer not connected", "v1.2\x1B]0;owned\x07"};
     StandInPrinterBoard board(o);
     ProgramRun run = run_program(PRINT + QUIT, link());
     EXPECT_EQ(run.status, 0) << run.errors;
     const std::string prefix = "pixor: " + device() + ": ";
     // Its note is shown; the print is not failed for it.
     EXPECT_NE(run.errors.find(prefix + "Printer not connected\n"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(prefix + "v1.2\\x1B]0;owned\\x07\n"), std::string::npos)
+        << run.errors;
     EXPECT_NE(run.errors.find(prefix + "printed (9 bands)\n"), std::string::npos) << run.errors;
-    EXPECT_EQ(line_count(run.errors), 3) << run.errors;
+    EXPECT_EQ(line_count(run.errors), 4) << run.errors;
     ASSERT_EQ(board.prints().size(), 1u);
     EXPECT_EQ(board.prints()[0].colours, tile_pixels(tiles, 144));
     expect_clean(board);

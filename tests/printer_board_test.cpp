@@ -356,9 +356,9 @@ TEST(PrinterBoardSession, WhatTheBoardSaysWhileItResetsIsShownAndTheWaitGoesOn) 
     const Case cases[] = {
         {"Printer not connected", true, ""},
         {"Error: paper jam", true, ""},
-        {"Error: paper jam", false,
+        {"Error: paper \x1B[2Jjam", false,
          "paper jam: the paper does not move (out of paper, or caught in the printer) (the "
-         "board says \"Error: paper jam\")"},
+         "board says \"Error: paper \\x1B[2Jjam\")"},
         {"Printer not connected", false,
          "no printer answers on the board (the board says \"Printer not connected\")"},
     };

@@ -30,6 +30,7 @@
 #include "common/printer_board.h"
 #include "common/printer_packet.h"
 #include "common/serial_port.h"
+#include "common/shown_text.h"
 #include "machine/host/decimal.h"
 #include "machine/host/host_clock.h"
 #include "machine/host/messages.h"
@@ -57,7 +58,7 @@ class PrinterBoardPeer : public LinkPeer, public PrinterPaper {
   public:
     PrinterBoardPeer(const std::string &path, uint32_t baud)
         : port(path, baud), board(board_link(port)) {
-        board.on_line = [this](const std::string &line) { say(line); };
+        board.on_line = [this](const std::string &line) { say(shown_line(line)); };
     }
     ~PrinterBoardPeer() override { stop(); }
 
