@@ -154,6 +154,8 @@ int command_print(const Arguments &arguments) {
         end_by_signal();
     }
     if (board.capture_board()) reason += " (pixor-album capture " + *device + " reads it)";
+    if (board.noisy_board())
+        reason += " (this end is at " + std::to_string(baud) + " baud: --baud N sets another)";
     tool_error("print: %s: %s", device->c_str(), reason.c_str());
     return EXIT_FAILED;
 }

@@ -15,6 +15,8 @@ const char BOARD_READY[] = "Printer ready";
 const char CAPTURE_BOARD_REASON[] =
     "it looks like a printer-emulator board, not a printer board: it writes the link's "
     "packets as lines of hex";
+const char NOISY_BOARD_REASON[] =
+    "what the board writes is not text: is it set to another rate than this end?";
 
 namespace {
 
@@ -160,6 +162,7 @@ void PrinterBoard::opened() {
     connected = false;
     connected_since_reset = false;
     capture_lines = 0;
+    noise_lines = 0;
     resetting = true;
     reset_at = now_ns();
     // What the board wrote before its reset answers nothing now.
@@ -223,12 +226,25 @@ void PrinterBoard::heard_connected() {
     resetting = false;
 }
 
-// A printer-emulator board's line before any "Printer connected" is counted,
-// not shown; once the board is known for one, no line is shown.
+// Why a print fails on this board, when it does not speak the protocol.
+const char *PrinterBoard::foreign_reason() const {
+    if (capture_board()) return CAPTURE_BOARD_REASON;
+    if (noisy_board()) return NOISY_BOARD_REASON;
+    return nullptr;
+}
+
+// A line that is not this protocol's (a printer-emulator board's, or no
+// text) before any "Printer connected" is counted, not shown; once the
+// board is known for one, no line is shown.
 bool PrinterBoard::held_back(const std::string &line) {
-    if (capture_board()) return true;
-    if (connected_since_reset || !capture_line(line)) return false;
-    ++capture_lines;
+    if (foreign_reason() != nullptr) return true;
+    if (connected_since_reset) return false;
+    if (capture_line(line))
+        ++capture_lines;
+    else if (shown_line(line) != line)
+        ++noise_lines;
+    else
+        return false;
     return true;
 }
 
@@ -281,9 +297,9 @@ bool PrinterBoard::wait_for(BoardSays wanted, uint64_t deadline, std::string *re
             continue;
         }
         if (held_back(line)) {
-            if (!capture_board()) continue;
+            if (foreign_reason() == nullptr) continue;
             connected = false;
-            *reason = CAPTURE_BOARD_REASON;
+            *reason = foreign_reason();
             return false;
         }
         if (on_line) on_line(line);
@@ -309,8 +325,8 @@ bool PrinterBoard::take_earlier_lines(std::string *reason) {
 }
 
 bool PrinterBoard::connect(std::string *reason) {
-    if (capture_board()) {
-        *reason = CAPTURE_BOARD_REASON;
+    if (foreign_reason() != nullptr) {
+        *reason = foreign_reason();
         return false;
     }
     uint64_t now = now_ns();

@@ -37,8 +37,11 @@ constexpr uint64_t BOARD_CONNECTION_NS = 10'000'000'000;
 constexpr uint64_t BOARD_BAND_HOLD_NS = 150'000'000;
 extern const char BOARD_CONNECTED[]; // "Printer connected"
 extern const char BOARD_READY[];     // "Printer ready"
-// Why a print fails on a printer-emulator board (PrinterBoard::capture_board).
+// Why a print fails on a board that does not speak this protocol: a
+// printer-emulator board (PrinterBoard::capture_board), a board whose
+// bytes are no text (noisy_board).
 extern const char CAPTURE_BOARD_REASON[];
+extern const char NOISY_BOARD_REASON[];
 
 // One print of the board: up to BOARD_PRINT_BANDS bands, then the print
 // packet's bytes.
@@ -108,7 +111,7 @@ class PrinterBoard {
     explicit PrinterBoard(BoardLink link);
     // Each line the board writes other than "Printer connected" and
     // "Printer ready", as written; none from a board taken for another
-    // kind (capture_board()).
+    // kind (capture_board(), noisy_board()).
     std::function<void(const std::string &line)> on_line;
     // The port has just been opened: the board is resetting. What it wrote
     // before is dropped.
@@ -139,12 +142,17 @@ class PrinterBoard {
     // No printer answered on the board when it was last waited for, or the
     // board said so; until its next "Printer connected".
     bool printer_missing() const { return missing; }
-    // What the board writes is a printer-emulator board's (a capture of the
-    // link: comment lines and packets in hex), not this protocol: known
-    // after CAPTURE_BOARD_LINES of them before any "Printer connected". A
-    // print then fails at once.
-    bool capture_board() const { return capture_lines >= CAPTURE_BOARD_LINES; }
-    static constexpr int CAPTURE_BOARD_LINES = 3;
+    // What the board writes is not this protocol, known after
+    // FOREIGN_LINES lines of one kind before any "Printer connected": a
+    // printer-emulator board's (a capture of the link: comment lines and
+    // packets in hex), or no text (control bytes: a board at another rate).
+    // A print then fails at once.
+    bool capture_board() const { return capture_lines >= FOREIGN_LINES; }
+    bool noisy_board() const { return noise_lines >= FOREIGN_LINES; }
+    static constexpr int FOREIGN_LINES = 3;
+    // Why a print fails on it (one of the reasons above); null while the
+    // board may be a printer board.
+    const char *foreign_reason() const;
     // Once the port is open again after it had gone.
     void reopened();
 
@@ -170,7 +178,7 @@ class PrinterBoard {
     bool board_gone = false;
     bool missing = false;
     uint8_t errors = 0;
-    int capture_lines = 0;
+    int capture_lines = 0, noise_lines = 0;
     // While a job prints: its stop, which ends every wait.
     const std::function<bool()> *stopping = nullptr;
 };

@@ -20,6 +20,7 @@ class SerialPort {
     void close();
     bool is_open() const { return fd >= 0; }
     const std::string &path() const { return device; }
+    uint32_t baud() const { return rate; }
     // What the board's protocol needs (common/printer_board.h): false or -1
     // once the device has gone (it is then closed). A write waits while the
     // device's output is full, 2 s at most, or until stop() holds (false,

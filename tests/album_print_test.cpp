@@ -222,18 +222,34 @@ TEST_F(AlbumPrintTest, BoardsThatSayMoreThanAskedPrintWithoutABreach) {
     }
 }
 
-// A printer-emulator board, which writes what it hears on the link, is told
-// at once in one line naming the command that reads it.
-TEST_F(AlbumPrintTest, APrinterEmulatorBoardIsToldInOneLine) {
+// The wrong kind of board is told at once in one line saying what to do: a
+// printer-emulator board, which writes what it hears on the link, and a
+// board at another rate, whose bytes are no text.
+TEST_F(AlbumPrintTest, TheWrongKindOfBoardIsToldInOneLine) {
     save_slot(0, numbered_picture(18), 5760);
-    std::unique_ptr<StandInBoard> board = started_capture_board();
-    const std::string path = board->path();
-    AlbumRun run;
-    double seconds = seconds_of([&] { run = run_album("print 0 --board " + path); });
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors, "pixor-album: print: " + path + ": " + CAPTURE_BOARD_REASON +
-                              " (pixor-album capture " + path + " reads it)\n");
-    EXPECT_LT(seconds, 5);
+    std::unique_ptr<StandInBoard> emulator = started_capture_board();
+    StandInPrinterOptions o = options();
+    o.connects = false;
+    o.resetting_lines = {"\x01\xF8\x80\x1E", "\xFF\xC0\x06x", "\x80\x80\x80"};
+    StandInPrinterBoard other_rate(o);
+    struct Case {
+        std::string path, said;
+    };
+    const Case cases[] = {
+        {emulator->path(), std::string(CAPTURE_BOARD_REASON) + " (pixor-album capture " +
+                               emulator->path() + " reads it)"},
+        {device(),
+         std::string(NOISY_BOARD_REASON) + " (this end is at 250000 baud: --baud N sets another)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        AlbumRun run;
+        double seconds = seconds_of([&] { run = run_album("print 0 --board " + c.path); });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, "pixor-album: print: " + c.path + ": " + c.said + "\n");
+        EXPECT_LT(seconds, 5);
+    }
+    EXPECT_EQ(other_rate.packets_taken(), 0);
 }
 
 } // namespace

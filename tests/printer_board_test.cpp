@@ -409,30 +409,47 @@ TEST(PrinterBoardSession, EveryWaitEndsAtTheStopWithinAReadSlice) {
     }
 }
 
-TEST(PrinterBoardSession, APrinterEmulatorBoardIsKnownInAFewLinesAndNoneIsShown) {
-    Session session;
-    session.board.connects = false;
-    for (const char *line : {"// GAME BOY PRINTER EMULATOR", "// waiting for the Game Boy",
-                             "88 33 01 00 00 00 01 00 81 00", "88 33 0F 00 00 00 0F 00 81 00"})
-        session.board.say(200 * MS, line);
-    session.open();
-    EXPECT_EQ(session.print(5760), BoardOutcome::failed);
-    EXPECT_EQ(session.reason, CAPTURE_BOARD_REASON);
-    EXPECT_TRUE(session.printer->capture_board());
-    EXPECT_TRUE(session.lines.empty());
-    EXPECT_TRUE(session.board.packets.empty());
-    EXPECT_LT(session.board.now, 1000 * MS);
-    // The next job fails at once, and no more of its lines are shown.
-    session.board.say(session.board.now, "88 33 0F 00 00 00 0F 00 81 00");
-    EXPECT_EQ(session.print(640), BoardOutcome::failed);
-    EXPECT_TRUE(session.lines.empty());
+// Boards that do not speak the protocol: a printer-emulator board, and one
+// at another rate, whose bytes are no text.
+TEST(PrinterBoardSession, AForeignBoardIsKnownInAFewLinesAndNoneIsShown) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> lines;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"printer emulator",
+         {"// GAME BOY PRINTER EMULATOR", "// waiting for the Game Boy",
+          "88 33 01 00 00 00 01 00 81 00", "88 33 0F 00 00 00 0F 00 81 00"},
+         CAPTURE_BOARD_REASON},
+        {"another rate",
+         {"\x01\xF8\x80\x1E", "\xFF\xC0\x06x", "\x80\x80\x80", "\xE0"},
+         NOISY_BOARD_REASON},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        session.board.connects = false;
+        for (const std::string &line : c.lines) session.board.say(200 * MS, line);
+        session.open();
+        EXPECT_EQ(session.print(5760), BoardOutcome::failed);
+        EXPECT_EQ(session.reason, c.reason);
+        EXPECT_EQ(session.printer->foreign_reason(), c.reason);
+        EXPECT_TRUE(session.lines.empty());
+        EXPECT_TRUE(session.board.packets.empty());
+        EXPECT_LT(session.board.now, 1000 * MS);
+        // The next job fails at once, and no more of its lines are shown.
+        session.board.say(session.board.now, c.lines.back());
+        EXPECT_EQ(session.print(640), BoardOutcome::failed);
+        EXPECT_TRUE(session.lines.empty());
+    }
 
     // A printer board's own notes before its "Printer connected" are its own.
     Session printer;
     printer.board.resetting = {"Board v1.2", "// ready for data", "waiting for the printer"};
     printer.open();
     EXPECT_EQ(printer.print(640), BoardOutcome::printed) << printer.reason;
-    EXPECT_FALSE(printer.printer->capture_board());
+    EXPECT_EQ(printer.printer->foreign_reason(), nullptr);
     EXPECT_EQ(printer.lines, (std::vector<std::string>{"Board v1.2", "waiting for the printer"}));
 }
 

@@ -135,8 +135,14 @@ class PrinterBoardPeer : public LinkPeer, public PrinterPaper {
   private:
     void say(const std::string &line) { message_line("%s: %s", port.path().c_str(), line.c_str()); }
 
-    // How PIXOR reads a board that is not a printer board.
-    std::string capture_hint() const { return " (--link capture:" + port.path() + " reads it)"; }
+    // What to do with a board that does not speak the protocol.
+    std::string foreign_hint() const {
+        if (board.capture_board()) return " (--link capture:" + port.path() + " reads it)";
+        if (board.noisy_board())
+            return " (this end is at " + std::to_string(port.baud()) +
+                   " baud: printer-board:" + port.path() + ",baud=N sets another)";
+        return "";
+    }
 
     // Listens to the board between jobs; says once when no printer
     // answers after the opening, or what kind of board answers instead.
@@ -151,7 +157,7 @@ class PrinterBoardPeer : public LinkPeer, public PrinterPaper {
         if (board.gone()) {
             say("the board has gone (unplugged?): the next print opens it again");
             present = false;
-        } else if (board.printer_missing() || board.capture_board()) {
+        } else if (board.printer_missing() || board.foreign_reason() != nullptr) {
             present = false;
         } else if (board.printer_connected()) {
             present = true;
@@ -159,8 +165,9 @@ class PrinterBoardPeer : public LinkPeer, public PrinterPaper {
         if (!told_silence && !board.gone() && !board.said_connected() &&
             host_clock_ns() - opened_at >= BOARD_CONNECTION_NS) {
             told_silence = true;
-            say(board.capture_board()
-                    ? CAPTURE_BOARD_REASON + capture_hint()
+            const char *foreign = board.foreign_reason();
+            say(foreign != nullptr
+                    ? foreign + foreign_hint()
                     : "no printer answers on the board (no \"Printer connected\" within 10 s of "
                       "opening it: is the printer switched on, and its cable in?)");
             present = false;
@@ -201,10 +208,11 @@ class PrinterBoardPeer : public LinkPeer, public PrinterPaper {
             for (const BoardPrint &print : prints) bands += print.band_count();
             say("printed (" + std::to_string(bands) + (bands == 1 ? " band)" : " bands)"));
         } else if (outcome == BoardOutcome::failed) {
-            present = !board.gone() && !board.printer_missing() && !board.capture_board();
+            present =
+                !board.gone() && !board.printer_missing() && board.foreign_reason() == nullptr;
             // This line tells what the board did: not said again when idle.
             told_silence = true;
-            say("the print stopped: " + reason + (board.capture_board() ? capture_hint() : ""));
+            say("the print stopped: " + reason + foreign_hint());
         } else {
             say("the run ended by a signal: the print stopped between two packets");
         }
