@@ -88,6 +88,17 @@ bool capture_line(const std::string &line) {
     return sink.framed || !sink.refused;
 }
 
+// Bytes at another rate than the board's: half of them or more are not
+// printable ASCII. (A line with an escape sequence in it is still text.)
+bool no_text(const std::string &line) {
+    size_t odd = 0;
+    for (char c : line) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        odd += (byte < 0x20 && byte != '\t') || byte >= 0x7F;
+    }
+    return 2 * odd >= line.size();
+}
+
 } // namespace
 
 std::vector<BoardPrint> board_prints(const std::vector<uint8_t> &tiles, uint8_t margins,
@@ -241,7 +252,7 @@ bool PrinterBoard::held_back(const std::string &line) {
     if (connected_since_reset) return false;
     if (capture_line(line))
         ++capture_lines;
-    else if (shown_line(line) != line)
+    else if (no_text(line))
         ++noise_lines;
     else
         return false;
