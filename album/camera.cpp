@@ -248,7 +248,7 @@ int store_photos(const Output &output, const std::vector<Photo> &photos, int fir
         return EXIT_FAILED;
     }
     for (size_t n = 0; n < photos.size(); ++n)
-        if (!may_store(first + int(n), arguments)) return EXIT_FAILED;
+        if (!may_store("camera", first + int(n), arguments)) return EXIT_FAILED;
     for (size_t n = 0; n < photos.size(); ++n) {
         const Photo &photo = photos[n];
         int slot = first + int(n);

@@ -14,6 +14,7 @@
 #include "album/tool.h"
 #include "app/state.h"
 #include "common/capture.h"
+#include "common/counted.h"
 #include "common/printer_packet.h"
 #include "common/serial_device.h"
 
@@ -186,8 +187,9 @@ class CommandSink : public CaptureSink {
         if (now - status_at < STATUS_EVERY_NS) return;
         status_at = now;
         char text[96];
-        std::snprintf(text, sizeof text, "capture: %d packets, %zu bands of this print", packets,
-                      reader.unprinted().size() / BAND_BYTES);
+        std::snprintf(text, sizeof text, "capture: %s, %s of this print",
+                      counted(packets, "packet").c_str(),
+                      counted(long(reader.unprinted().size() / BAND_BYTES), "band").c_str());
         if (status_shown && status_text == text) return;
         status_text = text;
         std::fprintf(stderr, "\r%s\033[K", text);
@@ -345,7 +347,7 @@ struct Output {
             may_import = true;
             return false;
         }
-        if (!used_slot[slot] && (say ? !may_store(slot, *arguments) : slot_taken(slot, *arguments)))
+        if (!used_slot[slot] && (say ? !may_store("capture", slot, *arguments) : slot_taken(slot, *arguments)))
             return false;
         if (!store_picture(slot, sheet.picture, &reason)) {
             if (say) tool_error("capture: slot %d unchanged: %s", slot, reason.c_str());
@@ -507,7 +509,7 @@ int command_capture(const Arguments &arguments) {
             tool_error("capture: %s", reason.c_str());
             return EXIT_FAILED;
         }
-        if (!may_store(output.first_slot, arguments)) return EXIT_FAILED;
+        if (!may_store("capture", output.first_slot, arguments)) return EXIT_FAILED;
     }
 
     catch_ending_signals();
@@ -563,8 +565,8 @@ int command_capture(const Arguments &arguments) {
         if (output.to_album) {
             bool fits = output.first_slot + count <= ALBUM_SLOTS;
             if (!fits)
-                tool_error("capture: %d pictures from slot %d on: the album ends at slot %d", count,
-                           output.first_slot, ALBUM_SLOTS - 1);
+                tool_error("capture: %s from slot %d on: the album ends at slot %d",
+                           counted(count, "picture").c_str(), output.first_slot, ALBUM_SLOTS - 1);
             else if (too_long != 0)
                 tool_error("capture: picture %d has more lines than a slot holds (try --split)",
                            too_long);
@@ -573,7 +575,7 @@ int command_capture(const Arguments &arguments) {
                 fits = false;
             }
             for (int n = 0; n < count && fits && too_long == 0; ++n)
-                fits = may_store(output.first_slot + n, arguments);
+                fits = may_store("capture", output.first_slot + n, arguments);
             if (!fits || too_long != 0) {
                 close(fd);
                 return EXIT_FAILED;

@@ -6,6 +6,7 @@
 
 #include "album/tool.h"
 #include "app/state.h"
+#include "common/counted.h"
 #include "common/file_replacement.h"
 
 namespace {
@@ -14,6 +15,9 @@ constexpr long DEFAULT_DELAY_MS = 500;
 // A frame's delay is a 16-bit count of GIF's 10 ms units.
 constexpr long MAX_DELAY_MS = 65535L * 10;
 constexpr long MAX_LOOP = 65535;
+// The pixels of all frames together: what the encoder goes through (some
+// seconds' work) and about what the file may reach, whatever is repeated.
+constexpr long long MAX_ANIMATION_PIXELS = 1LL << 30;
 
 int write_to_stream(GifFileType *gif, const GifByteType *bytes, int count) {
     FILE *stream = static_cast<FILE *>(gif->UserData);
@@ -48,10 +52,11 @@ bool put_frame(GifFileType *gif, const Picture &picture, int scale, const Look &
     return true;
 }
 
-// The animation into the open stream, frames of the given lines; false
-// with giflib's reason.
-bool encode(FILE *stream, const std::vector<Picture> &frames, int lines, const Palette &palette,
-            int scale, const Look &look, int delay, long loop, std::string *reason) {
+// The animation into the open stream, a frame for each of the slots'
+// pictures, frames of the given lines; false with giflib's reason.
+bool encode(FILE *stream, const std::vector<int> &frames, const std::vector<Picture> &pictures,
+            int lines, const Palette &palette, int scale, const Look &look, int delay, long loop,
+            std::string *reason) {
     int error = 0;
     GifFileType *gif = EGifOpen(stream, write_to_stream, &error);
     if (gif == nullptr) {
@@ -69,7 +74,7 @@ bool encode(FILE *stream, const std::vector<Picture> &frames, int lines, const P
         EGifPutScreenDesc(gif, PICTURE_WIDTH * scale, lines * scale, bits, 0, map) == GIF_OK &&
         put_loop(gif, loop);
     for (size_t n = 0; ok && n < frames.size(); ++n)
-        ok = put_frame(gif, frames[n], scale, look, lines * scale, delay);
+        ok = put_frame(gif, pictures[size_t(frames[n])], scale, look, lines * scale, delay);
     if (!ok) *reason = GifErrorString(gif->Error);
     GifFreeMapObject(map);
     if (EGifCloseFile(gif, &error) != GIF_OK && ok) {
@@ -99,26 +104,26 @@ int command_gif(const Arguments &arguments) {
     if (!look_option("gif", arguments, &palette, &scale, &look)) return EXIT_USAGE;
     if (!read_album_slots("gif", all, &slots)) return EXIT_FAILED;
 
-    status = EXIT_DONE;
-    std::vector<Picture> frames;
-    for (int slot : slots) {
-        if (album[slot].size == 0) {
-            tool_note("gif: slot %d is empty, skipped", slot);
-            continue;
+    std::vector<Picture> pictures;
+    status = read_slot_pictures("gif", slots, "skipped", &pictures) ? EXIT_DONE : EXIT_FAILED;
+    // The slots that gave a picture, a frame each time they are named.
+    std::vector<int> frames;
+    int lines = 0;
+    for (int slot : slots)
+        if (pictures[size_t(slot)].lines != 0) {
+            frames.push_back(slot);
+            lines = std::max(lines, pictures[size_t(slot)].lines);
         }
-        Picture picture;
-        bool whole;
-        if (!read_slot_picture("gif", slot, &picture, &whole) || !whole) status = EXIT_FAILED;
-        if (picture.lines != 0) frames.push_back(std::move(picture));
-    }
-    if (frames.empty()) {
-        tool_error("gif: no pictures in %s, nothing written",
-                   all ? "the album" : "the slots given");
+    if (frames.empty()) return nothing_written("gif", all);
+    long long frame_count = static_cast<long long>(frames.size());
+    if (1LL * PICTURE_WIDTH * scale * lines * scale * frame_count > MAX_ANIMATION_PIXELS) {
+        tool_error("gif: %s of %d x %d are more pixels than an animation may hold (%lld in all "
+                   "its frames): fewer frames or a smaller --scale",
+                   counted(frame_count, "frame").c_str(), PICTURE_WIDTH * scale, lines * scale,
+                   MAX_ANIMATION_PIXELS);
         return EXIT_FAILED;
     }
 
-    int lines = 0;
-    for (const Picture &frame : frames) lines = std::max(lines, frame.lines);
     // GIF counts delays in 10 ms units.
     int delay = int((delay_ms + 5) / 10);
     std::string reason;
@@ -127,7 +132,7 @@ int command_gif(const Arguments &arguments) {
         tool_error("gif: %s", file.failure);
         return EXIT_FAILED;
     }
-    if (!encode(file.stream, frames, lines, palette, scale, look, delay, loop, &reason)) {
+    if (!encode(file.stream, frames, pictures, lines, palette, scale, look, delay, loop, &reason)) {
         file_replace_abandon(&file);
         tool_error("gif: cannot write %s: GIF: %s", path.c_str(), reason.c_str());
         return EXIT_FAILED;
@@ -136,7 +141,7 @@ int command_gif(const Arguments &arguments) {
         tool_error("gif: %s", file.failure);
         return EXIT_FAILED;
     }
-    tool_note("%s: %zu frames, %d x %d", path.c_str(), frames.size(), PICTURE_WIDTH * scale,
-              lines * scale);
+    tool_note("%s: %s, %d x %d", path.c_str(), counted(frame_count, "frame").c_str(),
+              PICTURE_WIDTH * scale, lines * scale);
     return status;
 }

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <png.h>
 #include <set>
-#include <sstream>
 
 #include "album/tool.h"
 #include "app/state.h"
+#include "common/counted.h"
+#include "common/file_reading.h"
 
 namespace {
 
@@ -42,26 +42,27 @@ struct Pixels {
 // A PNG as large as a picture may be drawn, at the largest --scale.
 constexpr size_t MAX_PNG_BYTES = 64 << 20;
 
-// Reads the PNG; false with the reason, which names the file.
+// Reads the PNG; false with the reason, which names the file. The
+// signature comes first, and nothing past the bound is read.
 bool read_png(const std::string &path, Pixels *pixels, std::string *reason) {
-    std::ifstream file(input_path(path), std::ios::binary);
-    std::string bytes;
-    if (file) {
-        std::ostringstream text;
-        text << file.rdbuf();
-        bytes = text.str();
-    }
-    if (!file || file.bad()) {
-        *reason = "cannot open " + path + ": " + std::strerror(errno);
+    constexpr size_t SIGNATURE_BYTES = 8;
+    BoundedFile file;
+    std::string bytes, error;
+    if (!file.open(input_path(path), MAX_PNG_BYTES, &error)) {
+        *reason = "cannot open " + path + ": " + error;
         return false;
     }
-    if (bytes.size() < 8 ||
-        png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) {
+    if (!file.read_to(SIGNATURE_BYTES, &bytes, &error)) {
+        *reason = "cannot read " + path + ": " + error;
+        return false;
+    }
+    if (bytes.size() < SIGNATURE_BYTES ||
+        png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, SIGNATURE_BYTES) != 0) {
         *reason = path + " is not a PNG file";
         return false;
     }
-    if (bytes.size() > MAX_PNG_BYTES) {
-        *reason = path + " holds more than " + std::to_string(MAX_PNG_BYTES) + " bytes";
+    if (!file.read_to(MAX_PNG_BYTES + 1, &bytes, &error)) {
+        *reason = "cannot read " + path + ": " + error;
         return false;
     }
     png_image image;
@@ -229,8 +230,9 @@ bool read_png_picture(const std::string &path, Dither dither, Picture *picture,
     std::vector<Palette> palettes = fixed_palettes();
     const Palette *palette = palette_of(colours, palettes);
     if (palette == nullptr && greys.size() > SHADES && dither == Dither::refuse) {
-        *reason = path + " has " + std::to_string(greys.size()) +
-                  " shades, a picture 4: say how with --dither none|nearest|ordered|diffusion";
+        *reason = path + " has " + counted(long(greys.size()), "shade") + ", more than the " +
+                  std::to_string(SHADES) +
+                  " a picture holds: say how with --dither none|nearest|ordered|diffusion";
         return false;
     }
     *picture = to_shades(pixels, dither, palette);
@@ -260,14 +262,17 @@ int command_import(const Arguments &arguments) {
         tool_error("import: %s", reason.c_str());
         return EXIT_FAILED;
     }
-    if (!may_store(slot, arguments)) return EXIT_FAILED;
+    if (!may_store("import", slot, arguments)) return EXIT_FAILED;
     if (picture.lines % TILE_LINES != 0)
-        tool_note("import: %d lines, filled with paper to %d (whole tile rows)", picture.lines,
+        tool_note("import: %s, filled with paper to %d (whole tile rows)",
+                  counted(picture.lines, "line").c_str(),
                   (picture.lines + TILE_LINES - 1) / TILE_LINES * TILE_LINES);
     AlbumChange change;
     if (!change.begin(&reason) || !store_picture(slot, picture, &reason)) {
         tool_error("import: slot %d unchanged: %s", slot, reason.c_str());
         return EXIT_FAILED;
     }
+    tool_note("slot %d: %s, from %s", slot, counted(whole_lines(album[slot].size), "line").c_str(),
+              path.c_str());
     return EXIT_DONE;
 }

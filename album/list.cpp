@@ -5,6 +5,7 @@
 
 #include "album/tool.h"
 #include "app/state.h"
+#include "common/counted.h"
 
 int command_list(const Arguments &arguments) {
     if (!arguments.words.empty()) {
@@ -33,7 +34,7 @@ int command_list(const Arguments &arguments) {
         else if (!S_ISREG(info.st_mode))
             state = "not a file";
         else if (info.st_size < entry.size)
-            state = "short: " + std::to_string(info.st_size) + " bytes";
+            state = "short: " + counted(info.st_size, "byte");
         if (entry.size % TILE_ROW_BYTES != 0) state += ", ends inside a tile row";
         if (entry.size > OUTDATA_SIZE) state += ", too large: PIXOR reads 32000 bytes";
         std::printf("%4d  %5u  %5d  %-13s  %s\n", slot, unsigned(entry.size),

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album png: slots as PNG files.
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "album/tool.h"
 #include "app/state.h"
@@ -10,12 +9,9 @@
 
 namespace {
 
-// Writes one slot; false when it could not.
-bool export_slot(int slot, const Palette &palette, int scale, const Look &look,
-                 const std::string &out) {
-    Picture picture;
-    bool whole;
-    if (!read_slot_picture("png", slot, &picture, &whole)) return false;
+// Writes one slot's picture; false when it could not.
+bool export_slot(int slot, const Picture &picture, const Palette &palette, int scale,
+                 const Look &look, const std::string &out) {
     char name[EXPORT_NAME_SIZE];
     export_file_name(name, int16_t(slot), ".png");
     std::string path = out.empty() ? name : out == "-" ? out : out + "/" + name;
@@ -33,7 +29,9 @@ bool export_slot(int slot, const Palette &palette, int scale, const Look &look,
         tool_error("png: slot %d: %s", slot, reason.c_str());
         return false;
     }
-    return whole;
+    tool_note("%s: slot %d, %d x %d", path.c_str(), slot, PICTURE_WIDTH * scale,
+              picture.lines * scale);
+    return true;
 }
 
 } // namespace
@@ -48,7 +46,6 @@ int command_png(const Arguments &arguments) {
     if (!palette_option("png", arguments, &palette, &status)) return status;
     Look look;
     if (!look_option("png", arguments, &palette, &scale, &look)) return EXIT_USAGE;
-    std::string reason;
     std::string out;
     if (const std::string *text = arguments.option("out")) {
         out = *text;
@@ -57,20 +54,24 @@ int command_png(const Arguments &arguments) {
             tool_error("png: --out - writes one slot: name one");
             return EXIT_USAGE;
         }
-        if (out != "-" && !ensure_out_directory(out, &reason)) {
-            tool_error("png: --out %s", reason.c_str());
-            return EXIT_FAILED;
-        }
+        if (out == "-" && !take_standard_output("png")) return EXIT_FAILED;
     }
     if (!read_album_slots("png", all, &slots)) return EXIT_FAILED;
-    if (all && slots.empty()) tool_note("png: the album holds no pictures");
-    status = EXIT_DONE;
-    for (int slot : slots) {
-        if (album[slot].size == 0) {
-            tool_note("png: slot %d is empty, skipped", slot);
-            continue;
-        }
-        if (!export_slot(slot, palette, scale, look, out)) status = EXIT_FAILED;
+    // A slot named twice is one file, written once.
+    std::vector<int> named;
+    for (int slot : slots)
+        if (std::find(named.begin(), named.end(), slot) == named.end()) named.push_back(slot);
+    std::vector<Picture> pictures;
+    status = read_slot_pictures("png", named, "skipped", &pictures) ? EXIT_DONE : EXIT_FAILED;
+    auto has_picture = [&](int slot) { return pictures[size_t(slot)].lines != 0; };
+    if (std::none_of(named.begin(), named.end(), has_picture)) return nothing_written("png", all);
+    std::string reason;
+    if (!out.empty() && out != "-" && !ensure_out_directory(out, &reason)) {
+        tool_error("png: --out %s", reason.c_str());
+        return EXIT_FAILED;
     }
+    for (int slot : named)
+        if (has_picture(slot) && !export_slot(slot, pictures[size_t(slot)], palette, scale, look, out))
+            status = EXIT_FAILED;
     return status;
 }

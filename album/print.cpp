@@ -10,6 +10,7 @@
 #include "app/state.h"
 #include "common/printer_board.h"
 #include "common/serial_port.h"
+#include "common/shown_text.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ int command_print(const Arguments &arguments) {
     // The board's notes; its errors come as the reason the print stopped.
     board.on_line = [device](const std::string &line) {
         if (board_line(line).says == BoardSays::note)
-            tool_error("%s: %s", device->c_str(), line.c_str());
+            tool_error("%s: %s", device->c_str(), shown_line(line).c_str());
     };
     board.opened();
     bool terminal = isatty(STDOUT_FILENO) != 0;
@@ -144,10 +145,17 @@ int command_print(const Arguments &arguments) {
         return EXIT_DONE;
     }
     if (outcome == BoardOutcome::stopped) {
-        tool_error("print: stopped after band %d of %d: the rest was not sent", sent, bands);
+        if (sent == bands)
+            tool_error("print: stopped after all %d bands: the board finishes the print by itself",
+                       bands);
+        else
+            tool_error("print: stopped after band %d of %d: the rest was not sent", sent, bands);
         port.close();
         end_by_signal();
     }
+    if (board.capture_board()) reason += " (pixor-album capture " + *device + " reads it)";
+    if (board.noisy_board())
+        reason += " (this end is at " + std::to_string(baud) + " baud: --baud N sets another)";
     tool_error("print: %s: %s", device->c_str(), reason.c_str());
     return EXIT_FAILED;
 }

@@ -6,6 +6,7 @@
 
 #include "album/tool.h"
 #include "app/state.h"
+#include "common/counted.h"
 
 namespace {
 
@@ -90,8 +91,8 @@ int command_rgb(const Arguments &arguments) {
     }
     for (int channel = 1; channel < 3; ++channel)
         if (sources[channel].picture.lines != sources[0].picture.lines) {
-            tool_error("rgb: the three pictures differ in size: %s has %d lines, %s %d",
-                       sources[0].name.c_str(), sources[0].picture.lines,
+            tool_error("rgb: the three pictures differ in size: %s has %s, %s %d",
+                       sources[0].name.c_str(), counted(sources[0].picture.lines, "line").c_str(),
                        sources[channel].name.c_str(), sources[channel].picture.lines);
             return EXIT_FAILED;
         }

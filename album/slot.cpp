@@ -12,16 +12,13 @@
 #include "album/tool.h"
 #include "app/state.h"
 #include "common/album_lock.h"
+#include "common/counted.h"
 #include "export/region.h"
 #include "store/album.h"
 
 namespace {
 
 const char ALBUM_FILE[] = "ALBUM.DAT";
-// The new picture's file while the album still names the old one.
-const char STAGING_EXTENSION[] = ".NEW";
-// Staging files, for the leftovers of their replacement.
-const char STAGING_FILES[] = "GBPIC???.NEW";
 
 // Reads the slot's file into outdata, as much as the entry's size says (at
 // most what outdata holds); returns the bytes read, -1 when it cannot open.
@@ -105,11 +102,11 @@ bool slot_taken(int slot, const Arguments &arguments) {
     return album[slot].size != 0 && arguments.option("replace") == nullptr;
 }
 
-bool may_store(int slot, const Arguments &arguments) {
+bool may_store(const char *command, int slot, const Arguments &arguments) {
     if (!slot_taken(slot, arguments)) return true;
-    tool_error("slot %d holds a picture: --replace replaces it, or choose an empty slot "
+    tool_error("%s: slot %d holds a picture: --replace replaces it, or choose an empty slot "
                "(pixor-album list shows them)",
-               slot);
+               command, slot);
     return false;
 }
 
@@ -174,11 +171,14 @@ bool read_slot_picture(const char *command, int slot, Picture *picture, bool *wh
     *whole = unsigned(got) >= std::min<unsigned>(entry.size, OUTDATA_SIZE);
     int lines = whole_lines(unsigned(got));
     if (!*whole)
-        tool_error("%s: slot %d: %s holds %ld of its %u bytes: %d lines used", command, slot, file,
-                   got, unsigned(entry.size), lines);
-    else if (lines != whole_lines(entry.size) || entry.size % TILE_ROW_BYTES != 0)
-        tool_error("%s: slot %d: the last %u bytes are not a whole tile row: %d lines used",
-                   command, slot, unsigned(entry.size % TILE_ROW_BYTES), lines);
+        tool_error("%s: slot %d: %s holds %ld of its %s: %s used", command, slot, file, got,
+                   counted(entry.size, "byte").c_str(), counted(lines, "line").c_str());
+    else if (lines != whole_lines(entry.size) || entry.size % TILE_ROW_BYTES != 0) {
+        unsigned rest = entry.size % TILE_ROW_BYTES;
+        tool_error("%s: slot %d: the last %s not a whole tile row: %s used", command, slot,
+                   rest == 1 ? "byte is" : (counted(rest, "byte") + " are").c_str(),
+                   counted(lines, "line").c_str());
+    }
     if (lines == 0) {
         tool_error("%s: slot %d: less than one tile row, skipped", command, slot);
         return false;
@@ -187,15 +187,37 @@ bool read_slot_picture(const char *command, int slot, Picture *picture, bool *wh
     return true;
 }
 
+bool read_slot_pictures(const char *command, const std::vector<int> &slots, const char *empty,
+                        std::vector<Picture> *pictures) {
+    pictures->assign(ALBUM_SLOTS, Picture());
+    bool read[ALBUM_SLOTS] = {}, all_whole = true;
+    for (int slot : slots) {
+        if (read[slot]) continue;
+        read[slot] = true;
+        bool whole = true;
+        if (album[slot].size == 0)
+            tool_note("%s: slot %d is empty, %s", command, slot, empty);
+        else if (!read_slot_picture(command, slot, &(*pictures)[size_t(slot)], &whole) || !whole)
+            all_whole = false;
+    }
+    return all_whole;
+}
+
+int nothing_written(const char *command, bool all) {
+    tool_error("%s: no pictures in %s, nothing written", command,
+               all ? "the album" : "the slots given");
+    return EXIT_FAILED;
+}
+
 bool AlbumChange::begin(std::string *reason, int wait_ms) {
     AlbumLockResult result = take_album_lock(ALBUM_FILE, wait_ms, &lock);
     if (result == ALBUM_LOCK_BUSY) {
         *reason = "another program is writing this album";
         return false;
     }
-    // Without a lock another writer's temporary files may be in use.
-    if (result == ALBUM_LOCK_TAKEN) remove_album_leftovers(STAGING_FILES);
     refresh_album();
+    // Without a lock another writer's temporary files may be in use.
+    if (result == ALBUM_LOCK_TAKEN) remove_album_leftovers();
     return true;
 }
 

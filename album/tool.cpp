@@ -27,14 +27,28 @@ std::string numbers_text(const std::vector<int> &numbers) {
 }
 
 bool tool_quiet = false;
+// Standard output carries the command's file.
+static bool notes_to_errors = false;
 
 void tool_note(const char *format, ...) {
     if (tool_quiet) return;
+    FILE *stream = notes_to_errors ? stderr : stdout;
     va_list arguments;
     va_start(arguments, format);
-    std::vprintf(format, arguments);
+    std::vfprintf(stream, format, arguments);
     va_end(arguments);
-    std::putchar('\n');
+    std::fputc('\n', stream);
+}
+
+bool take_standard_output(const char *command) {
+    if (isatty(STDOUT_FILENO)) {
+        tool_error("%s: --out - writes binary to standard output, which is a terminal: send it "
+                   "to a file or a pipe (> FILE, | PROGRAM)",
+                   command);
+        return false;
+    }
+    notes_to_errors = true;
+    return true;
 }
 
 bool ensure_out_directory(const std::string &path, std::string *reason) {
@@ -159,6 +173,7 @@ bool output_file_option(const char *command, const Arguments &arguments, std::st
     }
     *status = EXIT_FAILED;
     *path = *text;
+    if (*path == "-") return take_standard_output(command);
     size_t slash = path->rfind('/');
     std::string directory = slash == std::string::npos ? "."
                             : slash == 0               ? "/"

@@ -34,6 +34,10 @@ extern bool tool_quiet;
 // An informational line on standard output (what was written, what was
 // skipped), left out with -q.
 void tool_note(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// --out -: the command's file goes to standard output, and its
+// informational lines to the error stream. Refused (false, after the line
+// saying so) when standard output is a terminal: the file is binary.
+bool take_standard_output(const char *command);
 // --out DIR: the directory, made (one level) when missing; false with the
 // reason.
 bool ensure_out_directory(const std::string &path, std::string *reason);
@@ -178,8 +182,8 @@ class AlbumChange {
 bool store_picture(int slot, const Picture &picture, std::string *reason);
 // True when the slot holds a picture and the arguments have no --replace.
 bool slot_taken(int slot, const Arguments &arguments);
-// False, after the line saying so, when the slot is taken.
-bool may_store(int slot, const Arguments &arguments);
+// False, after the line saying so (after "COMMAND: "), when the slot is taken.
+bool may_store(const char *command, int slot, const Arguments &arguments);
 // A slot number 0-39 from text; false when it is not one.
 bool parse_slot(const std::string &text, int *slot);
 
@@ -212,7 +216,8 @@ bool scale_option(const char *command, const Arguments &arguments, int *scale);
 // --palette P; grey without it. *status: the exit status of its failure.
 bool palette_option(const char *command, const Arguments &arguments, Palette *palette, int *status);
 // --out FILE, which is needed: a name in a directory that exists, not a
-// directory itself. *status: the exit status of its failure.
+// directory itself, or - (take_standard_output). *status: the exit status
+// of its failure.
 bool output_file_option(const char *command, const Arguments &arguments, std::string *path,
                         int *status);
 // The picture of an album slot that holds one, from its file: its whole
@@ -220,6 +225,15 @@ bool output_file_option(const char *command, const Arguments &arguments, std::st
 // with a line, and *whole false; a last partial tile row is left out with a
 // line. False when the file cannot be read or holds no whole tile row.
 bool read_slot_picture(const char *command, int slot, Picture *picture, bool *whole);
+// The pictures of the slots, each read once however often it is named:
+// (*pictures)[slot], no lines where there is none. An empty slot is noted
+// once, "COMMAND: slot N is empty, " and what becomes of it (`empty`).
+// False when a slot's file could not be read whole (its line said so).
+bool read_slot_pictures(const char *command, const std::vector<int> &slots, const char *empty,
+                        std::vector<Picture> *pictures);
+// The line when no slot gave a picture: "COMMAND: no pictures in the album"
+// (all) or "in the slots given", "nothing written". Returns EXIT_FAILED.
+int nothing_written(const char *command, bool all);
 
 // The signals that end a command (SIGINT, SIGTERM, SIGHUP) are noted, so
 // that it stops where it leaves things whole; a blocking open or read

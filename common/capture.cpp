@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/counted.h"
 #include "common/printer_job.h"
 #include "common/printer_packet.h"
 #include "common/shown_text.h"
@@ -166,7 +167,7 @@ class Packets {
     uint64_t framed_until = 0;
 
     void report_outside() {
-        if (outside != 0) skip(outside_line, std::to_string(outside) + " bytes outside packets");
+        if (outside != 0) skip(outside_line, counted(long(outside), "byte") + " outside packets");
         outside = 0;
     }
 
@@ -254,8 +255,7 @@ struct CaptureReader::State {
 std::string CaptureProblemLines::rest(const std::string &path) const {
     long left = count - CAPTURE_PROBLEMS_SHOWN;
     if (left <= 0) return "";
-    return std::to_string(left) + (left == 1 ? " more problem in " : " more problems in ") + path +
-           " not shown";
+    return counted(left, "more problem", "more problems") + " in " + path + " not shown";
 }
 
 CaptureReader::CaptureReader(CaptureSink *sink) : state(std::make_unique<State>(sink)) {}

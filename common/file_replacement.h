@@ -58,6 +58,11 @@ FILE *open_regular_file(const char *name, bool through_links);
 // files (under their lock): another writer's file is no leftover.
 void file_replace_remove_leftovers(const char *const *patterns);
 
+// Removes the regular files of the current directory whose names match the
+// pattern and that kept(name) does not keep: what a killed writer staged
+// under a name of its own, once nothing names it. Only under their lock.
+void file_remove_staged(const char *pattern, bool (*kept)(const char *name));
+
 // What tells one version of a file from the next: its size, its times of
 // change and its place on the disk (a file replaced whole gets a new one).
 // All zero for a name that is not there.

@@ -222,3 +222,16 @@ void file_replace_remove_leftovers(const char *const *patterns) {
     }
     closedir(directory);
 }
+
+void file_remove_staged(const char *pattern, bool (*kept)(const char *name)) {
+    DIR *directory = opendir(".");
+    if (directory == nullptr) return;
+    while (const dirent *entry = readdir(directory)) {
+        struct stat info;
+        if (fnmatch(pattern, entry->d_name, 0) != 0 || kept(entry->d_name) ||
+            lstat(entry->d_name, &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        unlink(entry->d_name);
+    }
+    closedir(directory);
+}

@@ -37,6 +37,11 @@ constexpr uint64_t BOARD_CONNECTION_NS = 10'000'000'000;
 constexpr uint64_t BOARD_BAND_HOLD_NS = 150'000'000;
 extern const char BOARD_CONNECTED[]; // "Printer connected"
 extern const char BOARD_READY[];     // "Printer ready"
+// Why a print fails on a board that does not speak this protocol: a
+// printer-emulator board (PrinterBoard::capture_board), a board whose
+// bytes are no text (noisy_board).
+extern const char CAPTURE_BOARD_REASON[];
+extern const char NOISY_BOARD_REASON[];
 
 // One print of the board: up to BOARD_PRINT_BANDS bands, then the print
 // packet's bytes.
@@ -71,8 +76,9 @@ BoardLine board_line(const std::string &line);
 
 // The board's serial port, as the protocol uses it.
 struct BoardLink {
-    // Writes every byte; false when the board has gone.
-    std::function<bool(const uint8_t *bytes, size_t size)> write;
+    // Writes every byte; false when the board has gone, or when stop() held
+    // while the write waited.
+    std::function<bool(const uint8_t *bytes, size_t size, const std::function<bool()> &stop)> write;
     // Waits up to timeout_ms for bytes and reads what there is: the count,
     // 0 for none, -1 when the board has gone.
     std::function<long(char *buffer, size_t size, int timeout_ms)> read;
@@ -86,7 +92,9 @@ struct BoardLink {
 // The link over a port that has write, read and reset as above.
 template <class Port> BoardLink board_link(Port &port) {
     BoardLink link;
-    link.write = [&port](const uint8_t *bytes, size_t size) { return port.write(bytes, size); };
+    link.write = [&port](const uint8_t *bytes, size_t size, const std::function<bool()> &stop) {
+        return port.write(bytes, size, stop);
+    };
     link.read = [&port](char *buffer, size_t size, int timeout_ms) {
         return port.read(buffer, size, timeout_ms);
     };
@@ -102,19 +110,23 @@ class PrinterBoard {
   public:
     explicit PrinterBoard(BoardLink link);
     // Each line the board writes other than "Printer connected" and
-    // "Printer ready", as written.
+    // "Printer ready", as written; none from a board taken for another
+    // kind (capture_board(), noisy_board()).
     std::function<void(const std::string &line)> on_line;
-    // The port has just been opened: the board is resetting.
+    // The port has just been opened: the board is resetting. What it wrote
+    // before is dropped.
     void opened();
     // Reads what the board writes for up to timeout_ms. False once the
     // board has gone.
     bool listen(int timeout_ms);
     // Prints a job: before each of its prints, a board whose "Printer
     // connected" is older than BOARD_CONNECTION_NS is reset and waited for
-    // (BOARD_CONNECTION_NS at most); each band waits for its "Printer
-    // ready", the print for the last. band_done(n, total) after each band;
-    // stop() is asked before each packet (the board is left between
-    // packets, usable: what it holds lapses by itself).
+    // (BOARD_CONNECTION_NS at most, whatever else it says meanwhile); each
+    // band waits for its "Printer ready", the print for the last, and a
+    // line read before a packet is written never answers it. band_done(n,
+    // total) after each band; stop() is asked before each packet and in
+    // every wait (the board is left between packets, usable: what it holds
+    // lapses by itself).
     BoardOutcome print(const std::vector<BoardPrint> &prints,
                        const std::function<void(int done, int total)> &band_done,
                        const std::function<bool()> &stop, std::string *reason);
@@ -124,30 +136,50 @@ class PrinterBoard {
     bool gone() const { return board_gone; }
     // The board's "Printer connected" holds (it may be older than its 10 s).
     bool printer_connected() const { return connected; }
+    // The board has said "Printer connected" since the port was opened or
+    // the board reset, whoever read it.
+    bool said_connected() const { return connected_since_reset; }
     // No printer answered on the board when it was last waited for, or the
     // board said so; until its next "Printer connected".
     bool printer_missing() const { return missing; }
+    // What the board writes is not this protocol, known after
+    // FOREIGN_LINES lines of one kind before any "Printer connected": a
+    // printer-emulator board's (a capture of the link: comment lines and
+    // packets in hex), or no text (control bytes: a board at another rate).
+    // A print then fails at once.
+    bool capture_board() const { return capture_lines >= FOREIGN_LINES; }
+    bool noisy_board() const { return noise_lines >= FOREIGN_LINES; }
+    static constexpr int FOREIGN_LINES = 3;
+    // Why a print fails on it (one of the reasons above); null while the
+    // board may be a printer board.
+    const char *foreign_reason() const;
     // Once the port is open again after it had gone.
     void reopened();
 
   private:
     uint64_t now_ns() const;
+    bool stop_asked() const;
     bool connect(std::string *reason);
     void heard_connected();
+    void read_waiting();
+    bool held_back(const std::string &line);
     bool wait_for(BoardSays wanted, uint64_t deadline, std::string *reason);
+    bool take_earlier_lines(std::string *reason);
     bool next_line(uint64_t deadline, std::string *line);
+    long read_piece(int timeout_ms);
     BoardLink link;
     std::string partial;
     std::deque<std::string> unread;
     bool connected = false;
+    bool connected_since_reset = false;
     uint64_t connected_at = 0;
     bool resetting = false;
     uint64_t reset_at = 0;
     bool board_gone = false;
     bool missing = false;
     uint8_t errors = 0;
-    // While a job waits for the board to connect: its stop, which ends the
-    // wait.
+    int capture_lines = 0, noise_lines = 0;
+    // While a job prints: its stop, which ends every wait.
     const std::function<bool()> *stopping = nullptr;
 };
 

@@ -19,8 +19,9 @@ constexpr int WRITE_LOOK_MS = 10;
 constexpr useconds_t RESET_LOW_US = 100'000;
 
 // Writes every byte, waiting while the device's output is full, at most
-// WRITE_LIMIT_MS in all. False when the device has gone or stays full.
-bool write_all(int fd, const uint8_t *bytes, size_t size) {
+// WRITE_LIMIT_MS in all or until stop() holds. False when the device has
+// gone, stays full or the wait was stopped.
+bool write_all(int fd, const uint8_t *bytes, size_t size, const std::function<bool()> &stop) {
     size_t done = 0;
     int waited = 0;
     while (done < size) {
@@ -30,7 +31,7 @@ bool write_all(int fd, const uint8_t *bytes, size_t size) {
             continue;
         }
         if (wrote < 0 && errno != EAGAIN && errno != EINTR) return false;
-        if (waited >= WRITE_LIMIT_MS) return false;
+        if (waited >= WRITE_LIMIT_MS || (stop && stop())) return false;
         pollfd ready{fd, POLLOUT, 0};
         poll(&ready, 1, WRITE_LOOK_MS);
         if (ready.revents & (POLLHUP | POLLERR)) return false;
@@ -60,10 +61,10 @@ void SerialPort::close() {
     fd = -1;
 }
 
-bool SerialPort::write(const uint8_t *bytes, size_t size) {
+bool SerialPort::write(const uint8_t *bytes, size_t size, const std::function<bool()> &stop) {
     if (fd < 0) return false;
-    if (write_all(fd, bytes, size)) return true;
-    close();
+    if (write_all(fd, bytes, size, stop)) return true;
+    if (!stop || !stop()) close();
     return false;
 }
 

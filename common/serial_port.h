@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/serial_identity.h"
@@ -21,9 +22,12 @@ class SerialPort {
     void close();
     bool is_open() const { return fd >= 0; }
     const std::string &path() const { return device; }
+    uint32_t baud() const { return rate; }
     // What the board's protocol needs (common/printer_board.h): false or -1
-    // once the device has gone (it is then closed).
-    bool write(const uint8_t *bytes, size_t size);
+    // once the device has gone (it is then closed). A write waits while the
+    // device's output is full, 2 s at most, or until stop() holds (false,
+    // the device left open).
+    bool write(const uint8_t *bytes, size_t size, const std::function<bool()> &stop = nullptr);
     long read(char *buffer, size_t size, int timeout_ms);
     // DTR low, then high. A device without modem lines (a pseudo terminal)
     // is closed and opened again instead, which on a real port does the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/state.h"
 #include "machine/console.h"
@@ -169,9 +170,19 @@ void refresh_album() {
     std::memcpy(album_known, on_disk, sizeof album_known);
 }
 
-void remove_album_leftovers(const char *other_files) {
-    const char *patterns[] = {ALBUM_FILE, PICTURE_FILES, other_files, nullptr};
+static bool named_by_album(const char *name) {
+    for (int k = 0; k < ALBUM_SLOTS; ++k)
+        if (std::strncmp(album[k].name, name, ALBUM_NAME_SIZE) == 0 ||
+            std::strncmp(album_known[k].name, name, ALBUM_NAME_SIZE) == 0)
+            return true;
+    return false;
+}
+
+void remove_album_leftovers() {
+    std::string staged = std::string("GBPIC???") + STAGING_EXTENSION;
+    const char *patterns[] = {ALBUM_FILE, PICTURE_FILES, staged.c_str(), nullptr};
     file_replace_remove_leftovers(patterns);
+    file_remove_staged(staged.c_str(), named_by_album);
 }
 
 bool lock_album() {
@@ -181,9 +192,9 @@ bool lock_album() {
                       ALBUM_FILE);
         return false;
     }
-    // Without a lock another writer's temporary files may be in use.
-    if (result == FILE_LOCK_TAKEN) remove_album_leftovers(nullptr);
     refresh_album();
+    // Without a lock another writer's temporary files may be in use.
+    if (result == FILE_LOCK_TAKEN) remove_album_leftovers();
     return true;
 }
 

@@ -39,13 +39,17 @@ bool album_changed_on_disk();
 // from the file; the others keep what the table holds. A file that cannot
 // be read leaves the table as it is.
 void refresh_album();
-// Removes the hidden temporary files that a writer of "ALBUM.DAT", of a
-// slot's picture file or of a file matching other_files (a pattern, or
-// null) left when it was killed; only under the album's lock.
-void remove_album_leftovers(const char *other_files);
+// A slot's new picture is staged under its file's name with this extension
+// while the album still names the old one (pixor-album's import and capture).
+inline constexpr char STAGING_EXTENSION[] = ".NEW";
+// Removes what a writer killed while it changed the album left: the hidden
+// temporary files of "ALBUM.DAT", of the picture files and of the staged
+// pictures, and a staged picture that the album (in the table or on disk,
+// brought up to date first) does not name. Only under the album's lock.
+void remove_album_leftovers();
 // Begins a change: takes the album's lock (waiting up to 10 s while another
-// program changes the album), removes what a killed writer left and
-// refreshes the table. False, with the one line on the error stream and
+// program changes the album), refreshes the table and removes what a
+// killed writer left. False, with the one line on the error stream and
 // nothing changed, while another program holds the lock. Where no lock can
 // be had at all (lock_file), the change goes on without one.
 bool lock_album();

@@ -2,6 +2,7 @@
 // pixor-album gif, sheet and rgb: what Pillow reads back from the files
 // they write, pixel for pixel, and their refusals.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -242,6 +243,92 @@ TEST_F(AlbumArtTest, RgbTakesEachChannelFromOnePicture) {
                     wrong += png.pixels[size_t(3 * (y * 160 + x) + k)] !=
                              c.levels[size_t(tile_pixel(*channels[k], x, y))];
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+// The words, each `count` times, joined by spaces.
+std::string repeated(const std::string &word, int count) {
+    std::string words;
+    for (int n = 0; n < count; ++n) words += (n == 0 ? "" : " ") + word;
+    return words;
+}
+
+// A page or an animation beyond its bound is refused with one line before
+// anything is built (the sheet at most 2^27 pixels at its scale, a GIF's
+// frames 2^30 together), however often a slot is named; just inside, it is
+// written. The system refuses what the whole would take, where no sanitizer
+// reserves address space: 1 GiB.
+TEST_F(AlbumArtTest, PagesAndAnimationsHaveABound) {
+    save_slot(3, numbered_picture(18), 5760);
+    const std::string bound = SANITIZED ? "" : "ulimit -v 1048576;";
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string says; // the line on stderr, or stdout when written
+    } cases[] = {
+        {repeated("3", 2000) + " --columns 1 --scale 16", 1,
+         "sheet: a page of 2816 x 5184128 is more pixels than a page may hold (134217728)"},
+        {repeated("3", 40) + " --columns 40 --scale 11", 1,
+         "sheet: a page of 74008 x 1870 is more pixels than a page may hold (134217728)"},
+        {repeated("3", 40) + " --columns 40 --scale 10", 0, "a.png: 40 pictures, 67280 x 1700"},
+        {repeated("3", 2000) + " --scale 16", 1,
+         "gif: 2000 frames of 2560 x 2304 are more pixels than an animation may hold "
+         "(1073741824 in all its frames)"},
+        {repeated("3", 46604), 1, "gif: 46604 frames of 160 x 144 are more pixels"},
+        {repeated("3", 500), 0, "a.gif: 500 frames, 160 x 144"},
+    };
+    for (const Case &c : cases) {
+        bool gif = c.says.find("gif") != std::string::npos;
+        std::string command = gif ? "gif " : "sheet ";
+        SCOPED_TRACE(command + c.says);
+        unlink("a.png");
+        unlink("a.gif");
+        AlbumRun run =
+            run_album(command + c.arguments + " --out " + (gif ? "a.gif" : "a.png"), bound);
+        EXPECT_EQ(run.status, c.status) << run.errors;
+        if (c.status == 0) {
+            EXPECT_EQ(run.output, c.says + "\n");
+            EXPECT_EQ(run.errors, "");
+        } else {
+            EXPECT_EQ(line_count(run.errors), 1) << run.errors;
+            EXPECT_EQ(run.errors.find("pixor-album: " + c.says), 0u) << run.errors;
+            EXPECT_NE(run.errors.find("fewer"), std::string::npos) << run.errors;
+        }
+        EXPECT_EQ(file_exists("a.png") || file_exists("a.gif"), c.status == 0);
+    }
+}
+
+// What the commands say counts one as one, and each line names its command.
+TEST_F(AlbumArtTest, LinesSayOneAsOne) {
+    save_slot(3, numbered_picture(18), 5760);
+    save_slot(8, numbered_picture(4), 3 * 320 + 1);
+    save_slot(9, numbered_picture(18), 5760);
+    ASSERT_EQ(truncate("GBPIC009.DAT", 1), 0);
+    save_slot(10, numbered_picture(1), 1);
+    ASSERT_EQ(truncate("GBPIC010.DAT", 0), 0);
+    make_png("line", "L", std::vector<uint8_t>(160, 3), 1);
+    write_file("stray.txt", bytes_of("00\n"));
+    struct Case {
+        const char *arguments;
+        const char *says; // on stdout or stderr
+    } cases[] = {
+        {"sheet 3 --out one.png", "one.png: 1 picture, 176 x 170\n"},
+        {"gif 3 --out one.gif", "one.gif: 1 frame, 160 x 144\n"},
+        {"import line.png 5", "import: 1 line, filled with paper to 8 (whole tile rows)\n"},
+        {"rgb line.png 3 3 --out colour.png",
+         "rgb: the three pictures differ in size: line.png has 1 line, slot 3 144\n"},
+        {"list", "GBPIC009.DAT   short: 1 byte\n"},
+        {"png 8", "png: slot 8: the last byte is not a whole tile row: 24 lines used\n"},
+        {"png 10", "png: slot 10: GBPIC010.DAT holds 0 of its 1 byte: 0 lines used\n"},
+        {"capture stray.txt", "capture: stray.txt:1: 1 byte outside packets\n"},
+        {"capture " PIXOR_FIXTURES "/captures/game-boy-camera.txt --to-album 3",
+         "pixor-album: capture: slot 3 holds a picture: --replace replaces it"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments);
+        AlbumRun run = run_album(c.arguments);
+        EXPECT_NE((run.output + run.errors).find(c.says), std::string::npos)
+            << run.output << run.errors;
     }
 }
 

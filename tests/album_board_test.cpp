@@ -24,13 +24,6 @@
 namespace {
 
 const std::string CAPTURES = PIXOR_FIXTURES "/captures/";
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-constexpr bool SANITIZED = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool SANITIZED = false;
-#endif
 const char *const CAPTURE_NAMES[] = {"game-boy-camera", "pokemon-trading-cards",
                                      "nakayoshi-cooking-series-1-oishii-cake-ya-san"};
 
@@ -187,7 +180,8 @@ TEST_F(AlbumBoardTest, UnplugKeepsCompletePrintsAndThePartialOne) {
     second.start();
     AlbumRun refused = run_album("capture " + second.path() + " --split --to-album 3");
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.errors.rfind("pixor-album: slot 3 holds a picture: --replace replaces it", 0),
+    EXPECT_EQ(refused.errors.rfind(
+                  "pixor-album: capture: slot 3 holds a picture: --replace replaces it", 0),
               0u)
         << refused.errors;
     EXPECT_EQ(line_count(refused.errors), 1);
@@ -196,7 +190,8 @@ TEST_F(AlbumBoardTest, UnplugKeepsCompletePrintsAndThePartialOne) {
     AlbumRun stopped = run_album("capture " + third.path() + " --split --to-album 2");
     EXPECT_EQ(stopped.status, 1);
     EXPECT_EQ(stopped.output.rfind("slot 2: ", 0), 0u) << stopped.output;
-    EXPECT_EQ(stopped.errors.rfind("pixor-album: slot 3 holds a picture", 0), 0u) << stopped.errors;
+    EXPECT_EQ(stopped.errors.rfind("pixor-album: capture: slot 3 holds a picture", 0), 0u)
+        << stopped.errors;
     // What slot 3 could not take is kept beside the album, and named.
     const std::string beside = "pixor-album: capture: picture 2 written to ";
     size_t named = stopped.errors.find(beside);

@@ -2,6 +2,7 @@
 // pixor-album import: PNGs of every colour type as a slot's picture, the
 // same pixels back out of png and on the printer's sheet, refusals that
 // write nothing, and a kill at any moment leaving the slot whole.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #endif
 
 namespace {
+
+const std::string PNG_SIGNATURE = "\x89PNG\r\n\x1a\n";
 
 // The slot's picture as png exports it, colour indices.
 std::vector<uint8_t> exported(int slot) {
@@ -71,7 +74,8 @@ TEST_F(AlbumImportTest, ImportThenPngGivesTheSamePixels) {
     make_png("part", "L", part, 150);
     AlbumRun run = run_album("import part.png 21");
     EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(run.output, "import: 150 lines, filled with paper to 152 (whole tile rows)\n");
+    EXPECT_EQ(run.output, "import: 150 lines, filled with paper to 152 (whole tile rows)\n"
+                          "slot 21: 152 lines, from part.png\n");
     part.resize(152 * 160, 0);
     EXPECT_EQ(exported(21), part);
     AlbumRun list = run_album("list");
@@ -136,6 +140,7 @@ TEST_F(AlbumImportTest, RefusesWithOneLineAndWritesNothing) {
     } cases[] = {
         {"import text.png 3", 1, "import: text.png is not a PNG file"},
         {"import empty.png 3", 1, "import: empty.png is not a PNG file"},
+        {"import /dev/zero 3", 1, "import: /dev/zero is not a PNG file"},
         {"import cut.png 3", 1, "import: cut.png is damaged: "},
         {"import flipped.png 3", 1, "import: flipped.png is damaged: "},
         {"import wide.png 3", 1, "import: wide.png is 161 pixels wide, not 160"},
@@ -143,10 +148,10 @@ TEST_F(AlbumImportTest, RefusesWithOneLineAndWritesNothing) {
          "import: mixed.png is 2 times 160 pixels wide but its 2 x 2 block at (4, 8) is not one "
          "colour: scale it to 160 pixels wide first"},
         {"import odd.png 4", 1, "import: odd.png is 2 times 160 pixels wide but its 3 lines"},
-        {"import good.png 3", 1, "slot 3 holds a picture: --replace replaces it"},
+        {"import good.png 3", 1, "import: slot 3 holds a picture: --replace replaces it"},
         {"import tall.png 3", 1, "import: tall.png has 808 lines, more than the 800"},
         {"import five.png 3", 1,
-         "import: five.png has 5 shades, a picture 4: say how with --dither"},
+         "import: five.png has 5 shades, more than the 4 a picture holds: say how with --dither"},
         {"import missing.png 3", 1, "import: cannot open missing.png: No such file or directory"},
         {"import good.png 40", 2, "import: '40' is not a slot (0-39)"},
         {"import good.png x", 2, "import: 'x' is not a slot (0-39)"},
@@ -178,6 +183,49 @@ TEST_F(AlbumImportTest, RefusesWithOneLineAndWritesNothing) {
     for (std::string line; std::getline(lines, line);)
         EXPECT_EQ(line.rfind("pixor-album: ", 0), 0u) << line;
     EXPECT_TRUE(read_file("ALBUM.DAT") == index);
+}
+
+// Input without end, or as large as a disk: the signature is looked at
+// first, nothing past the bound is read, and one line refuses it. import,
+// print and rgb read PNGs alike.
+TEST_F(AlbumImportTest, EndlessOrHugeInputIsReadOnlyToTheBound) {
+    const std::string too_large = "cannot read big.png: it holds more than 67108864 bytes";
+    // A FIFO with a PNG's signature and no end; its writer ends by SIGPIPE
+    // once the reader gives up.
+    const std::string endless = "(printf '\\211PNG\\r\\n\\032\\n'; exec cat /dev/zero) "
+                                ">big.png 2>/dev/null &";
+    struct Case {
+        const char *input; // "fifo", "sparse" or none
+        std::string command, says;
+    } cases[] = {
+        {"", "import /dev/zero 3", "import: /dev/zero is not a PNG file"},
+        {"sparse", "import big.png 3", "import: " + too_large},
+        {"fifo", "import big.png 3", "import: " + too_large},
+        {"fifo", "rgb big.png 1 2 --out colour.png", "rgb: " + too_large},
+        {"fifo", "print big.png --board /dev/null", "print: " + too_large},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        unlink("big.png");
+        std::string writer;
+        if (c.input == std::string("fifo")) {
+            ASSERT_EQ(mkfifo("big.png", 0600), 0);
+            writer = endless;
+        } else if (c.input == std::string("sparse")) {
+            // The signature, then a hole.
+            write_file("big.png", std::vector<uint8_t>(PNG_SIGNATURE.begin(), PNG_SIGNATURE.end()));
+            ASSERT_EQ(truncate("big.png", 1LL << 30), 0);
+        }
+        // What the whole input would take is refused by the system, where
+        // no sanitizer reserves address space: 1 GiB of it.
+        std::string bound = SANITIZED ? "" : "ulimit -v 1048576; ";
+        AlbumRun run = run_album(c.command, bound + writer);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, "pixor-album: " + c.says + "\n");
+    }
+    unlink("big.png");
+    EXPECT_FALSE(file_exists("ALBUM.DAT"));
+    EXPECT_FALSE(file_exists("colour.png"));
 }
 
 // More than four shades: none and nearest take each pixel to its nearest

@@ -221,14 +221,16 @@ TEST_F(AlbumLockTest, AWriterWaitsForTheLockAndGivesUpWithOneLine) {
 }
 
 // Under the lock a writer removes the hidden temporary files that killed
-// writers of the album's files left (SAVE's own files' only). Other hidden
-// files, an export's among them, stay.
+// writers of the album's files left (SAVE's own files' only), and a staged
+// picture ("GBPICnnn.NEW") that the album does not name, whichever slot it
+// changes. Other hidden files, an export's among them, and a staged picture
+// the album names (an import killed after the album named it) stay.
 TEST_F(AlbumLockTest, AWriterRemovesWhatKilledWritersLeft) {
     copy_background();
     const std::vector<std::string> leftovers = {".ALBUM.DAT.Ab12Cd", ".GBPIC003.DAT.x9Y8z7",
-                                                ".GBPIC007.NEW.qwerty"};
+                                                ".GBPIC007.NEW.qwerty", "GBPIC007.NEW"};
     const std::vector<std::string> kept = {".GBPIC003.BMP.abcdef", ".ALBUM.DAT.toolong7",
-                                           ".ALBUM.DAT.lock", ".notes"};
+                                           ".ALBUM.DAT.lock", ".notes", "GBPIC009.NEW"};
     struct Case {
         const char *writer;
         std::string command;
@@ -237,10 +239,16 @@ TEST_F(AlbumLockTest, AWriterRemovesWhatKilledWritersLeft) {
         {"import", std::string(PIXOR_ALBUM_BINARY) + " import first.png 1", leftovers},
         {"SAVE",
          std::string(PIXOR_BINARY) + " --headless --script script.txt",
-         {".ALBUM.DAT.Ab12Cd", ".GBPIC003.DAT.x9Y8z7"}},
+         {".ALBUM.DAT.Ab12Cd", ".GBPIC003.DAT.x9Y8z7", ".GBPIC007.NEW.qwerty", "GBPIC007.NEW"}},
     };
     write_file("script.txt", bytes_of(SAVE + QUIT));
-    write_blank_album();
+    // Slot 9's new picture, staged and named by the album.
+    std::vector<uint8_t> index(602, 0);
+    index[0] = 40;
+    index[2 + 15 * 9] = 5760 & 0xFF;
+    index[2 + 15 * 9 + 1] = 5760 >> 8;
+    std::memcpy(&index[2 + 15 * 9 + 2], "GBPIC009.NEW", 12);
+    write_file("ALBUM.DAT", index);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.writer);
         for (const std::string &name : leftovers) write_file(name, bytes_of("left"));
@@ -251,6 +259,7 @@ TEST_F(AlbumLockTest, AWriterRemovesWhatKilledWritersLeft) {
             EXPECT_EQ(file_exists(name), !removed) << name;
         }
         for (const std::string &name : kept) EXPECT_TRUE(file_exists(name)) << name;
+        EXPECT_EQ(listed_slots()[9], "GBPIC009.NEW");
     }
 }
 

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album list and png: the album's slots listed, and exported as PNGs
 // that Pillow reads back index for index.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/support/album_support.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace {
 
@@ -49,7 +51,13 @@ TEST_F(AlbumPngTest, WritesEachSlotIndexedWithThePaletteAndScale) {
         AlbumRun run = run_album("png 2 5 9 --palette " + std::string(c.palette) + " --scale " +
                                  std::to_string(c.scale) + " --out " + out);
         EXPECT_EQ(run.status, 0) << run.errors;
-        EXPECT_EQ(run.output, "png: slot 9 is empty, skipped\n");
+        // A line for each file written, at its size.
+        auto size = [&](int lines) {
+            return std::to_string(160 * c.scale) + " x " + std::to_string(lines * c.scale);
+        };
+        EXPECT_EQ(run.output, "png: slot 9 is empty, skipped\n" + out + "/GBPIC002.png: slot 2, " +
+                                  size(144) + "\n" + out + "/GBPIC005.png: slot 5, " + size(24) +
+                                  "\n");
         EXPECT_NE(run.errors.find("slot 5: the last 160 bytes are not a whole tile row: 24 lines"),
                   std::string::npos)
             << run.errors;
@@ -157,6 +165,87 @@ TEST_F(AlbumPngTest, RefusesWithOneLine) {
     for (const Refusal &refusal : refusals) {
         expect_refusal(refusal);
         EXPECT_FALSE(file_exists("GBPIC002.png")) << refusal.arguments;
+    }
+}
+
+// png says what it wrote, a line a file (-q drops them); when nothing at all
+// is written it fails, and makes no --out directory.
+TEST_F(AlbumPngTest, SaysEachFileAndFailsOnNothing) {
+    save_slot(2, numbered_picture(18), 5760);
+    save_slot(7, numbered_picture(18), 5760);
+    ASSERT_EQ(unlink("GBPIC007.DAT"), 0);
+    ASSERT_EQ(mkdir("blank", 0777), 0);
+    write_file("blank/ALBUM.DAT", std::vector<uint8_t>(602, 0));
+    const std::string nothing = ", nothing written\n",
+                      missing = "pixor-album: png: slot 7: cannot read GBPIC007.DAT: No such "
+                                "file or directory\n";
+    struct Case {
+        const char *arguments;
+        int status;
+        const char *output;
+        std::string errors;
+        bool made, written; // the --out directory "made", slot 2's PNG
+    } cases[] = {
+        {"png 0 --out made", 1, "png: slot 0 is empty, skipped\n",
+         "pixor-album: png: no pictures in the slots given" + nothing, false, false},
+        {"-C blank png all --out ../made", 1, "",
+         "pixor-album: png: no pictures in the album" + nothing, false, false},
+        {"png 7 --out made", 1, "",
+         missing + "pixor-album: png: no pictures in the slots given" + nothing, false, false},
+        {"png 0 2 2 --out made --scale 2", 0,
+         "png: slot 0 is empty, skipped\nmade/GBPIC002.png: slot 2, 320 x 288\n", "", true, true},
+        {"png 2 7", 1, "GBPIC002.png: slot 2, 160 x 144\n", missing, false, true},
+        {"-q png 0 2 --out made", 0, "", "", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments);
+        run_command("rm -rf made GBPIC002.png");
+        AlbumRun run = run_album(c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(file_exists("made"), c.made);
+        EXPECT_EQ(file_exists("made/GBPIC002.png") || file_exists("GBPIC002.png"), c.written);
+    }
+}
+
+// --out - writes the one file to standard output, whole and alone (what the
+// command says goes to the error stream), but never to a terminal.
+TEST_F(AlbumPngTest, OutMinusIsStandardOutputButNotATerminal) {
+    save_slot(2, numbered_picture(18), 5760);
+    const std::string png_end = std::string("IEND\xae\x42\x60\x82", 8);
+    struct Case {
+        const char *arguments;
+        std::string ends; // the file's last bytes
+        const char *says;
+    } cases[] = {
+        {"png 2 --out -", png_end, "-: slot 2, 160 x 144\n"},
+        {"sheet 2 --out -", png_end, "-: 1 picture, 176 x 170\n"},
+        {"rgb 2 2 2 --out -", png_end, "-: 160 x 144, red slot 2, green slot 2, blue slot 2\n"},
+        {"gif 2 --out -", ";", "-: 1 frame, 160 x 144\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments);
+        AlbumRun run = run_album(c.arguments);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, c.says);
+        ASSERT_GT(run.output.size(), c.ends.size());
+        EXPECT_EQ(run.output.substr(run.output.size() - c.ends.size()), c.ends);
+
+        std::string terminal;
+        int master = open_pseudo_terminal(&terminal);
+        int status = run_command(std::string(PIXOR_ALBUM_BINARY) + " " + c.arguments + " >" +
+                                 terminal + " 2>album-errors.txt </dev/null");
+        std::string errors = text_of(read_file("album-errors.txt"));
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(line_count(errors), 1) << errors;
+        EXPECT_NE(errors.find("--out - writes binary to standard output, which is a terminal"),
+                  std::string::npos)
+            << errors;
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        char shown[64];
+        EXPECT_LE(read(master, shown, sizeof shown), 0) << "the terminal got bytes";
+        close(master);
     }
 }
 

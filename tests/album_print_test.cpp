@@ -7,6 +7,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "common/printer_board.h"
 #include "tests/support/album_support.h"
 #include "tests/support/printer_board_support.h"
 
@@ -122,34 +123,133 @@ TEST_F(AlbumPrintTest, ALateReadyStillPrintsAndUsageErrorsSayWhat) {
     EXPECT_EQ(empty.errors, "pixor-album: print: slot 7 is empty\n");
 }
 
-TEST_F(AlbumPrintTest, CtrlCStopsBetweenBandsAndLeavesTheBoardUsable) {
+// Ctrl+C or SIGTERM whatever the board is doing: between two bands, waiting
+// for a band the board is slow to take, or for a long print's paper.
+TEST_F(AlbumPrintTest, ASignalStopsBetweenTwoPacketsAtOnceAndLeavesTheBoardUsable) {
     std::vector<uint8_t> tiles = numbered_picture(18);
     save_slot(0, tiles, 5760);
+    struct Case {
+        const char *name;
+        int signal;
+        std::function<void(StandInPrinterOptions *)> set;
+        int packets;      // taken when the signal comes
+        const char *said; // in the line
+    };
+    const Case cases[] = {
+        {"between bands", SIGINT, [](StandInPrinterOptions *o) { o->band_ns = 200'000'000; }, 2,
+         " of 9: the rest was not sent\n"},
+        {"a slow band", SIGINT,
+         [](StandInPrinterOptions *o) {
+             o->late_packet = 3;
+             o->late_ns = 4'500'000'000;
+         },
+         3, "stopped after band 2 of 9: the rest was not sent\n"},
+        {"a long print", SIGTERM, [](StandInPrinterOptions *o) { o->print_ns = 4'500'000'000; }, 10,
+         "stopped after all 9 bands: the board finishes the print by itself\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInPrinterOptions o = options();
+        c.set(&o);
+        StandInPrinterBoard board(o);
+        SignalledRun run = run_and_signal(std::string(PIXOR_ALBUM_BINARY) + " print 0 --board " +
+                                              device() + " >out.txt 2>err.txt",
+                                          c.signal, [&] {
+                                              if (!board.wait_packets(c.packets, 10'000))
+                                                  return false;
+                                              usleep(100'000);
+                                              return true;
+                                          });
+        ASSERT_TRUE(run.signalled);
+        EXPECT_EQ(run.status, 128 + c.signal);
+        EXPECT_LT(run.seconds, 1.5);
+        std::string errors = text_of(read_file("err.txt"));
+        EXPECT_EQ(line_count(errors), 1) << errors;
+        EXPECT_EQ(errors.rfind("pixor-album: print: stopped after ", 0), 0u) << errors;
+        EXPECT_NE(errors.find(c.said), std::string::npos) << errors;
+        if (c.packets < 10) {
+            EXPECT_LT(board.packets_taken(), 9);
+        }
+        AlbumRun again = print("0");
+        EXPECT_EQ(again.status, 0) << again.errors;
+        std::vector<StandInPrint> prints = board.prints();
+        ASSERT_FALSE(prints.empty());
+        EXPECT_EQ(prints.back().colours, tile_pixels(tiles, 144));
+        EXPECT_TRUE(board.breaches().empty()) << board.breaches()[0];
+    }
+}
+
+// Boards that say more than asked: a stale "Printer ready" after "Printer
+// connected" or after each answer, lines while it resets for a second.
+TEST_F(AlbumPrintTest, BoardsThatSayMoreThanAskedPrintWithoutABreach) {
+    std::vector<uint8_t> tiles = numbered_picture(18);
+    save_slot(0, tiles, 5760);
+    struct Case {
+        const char *name;
+        std::function<void(StandInPrinterOptions *)> set;
+        std::string noted = ""; // on stderr after the device
+    };
+    const Case cases[] = {
+        {"one stale ready", [](StandInPrinterOptions *o) { o->stale_readies = 1; }},
+        {"two stale readies", [](StandInPrinterOptions *o) { o->stale_readies = 2; }},
+        {"a note with escape sequences",
+         [](StandInPrinterOptions *o) { o->resetting_lines = {"\x1B]0;owned\x07v1.2 \x1B[2J"}; },
+         "\\x1B]0;owned\\x07v1.2 \\x1B[2J"},
+        {"slow reset, no printer yet",
+         [](StandInPrinterOptions *o) {
+             o->connect_ns = 1'000'000'000;
+             o->resetting_lines = {"Printer not connected"};
+         }},
+        {"slow reset, an error yet",
+         [](StandInPrinterOptions *o) {
+             o->connect_ns = 1'000'000'000;
+             o->resetting_lines = {"Error: paper jam"};
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInPrinterOptions o = options();
+        c.set(&o);
+        StandInPrinterBoard board(o);
+        AlbumRun run = print("0");
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.output, "printed\n");
+        EXPECT_EQ(run.errors,
+                  c.noted.empty() ? "" : "pixor-album: " + device() + ": " + c.noted + "\n");
+        ASSERT_EQ(board.prints().size(), 1u) << run.errors;
+        EXPECT_EQ(board.prints()[0].colours, tile_pixels(tiles, 144));
+        expect_clean(board);
+    }
+}
+
+// The wrong kind of board is told at once in one line saying what to do: a
+// printer-emulator board, which writes what it hears on the link, and a
+// board at another rate, whose bytes are no text.
+TEST_F(AlbumPrintTest, TheWrongKindOfBoardIsToldInOneLine) {
+    save_slot(0, numbered_picture(18), 5760);
+    std::unique_ptr<StandInBoard> emulator = started_capture_board();
     StandInPrinterOptions o = options();
-    o.band_ns = 200'000'000;
-    StandInPrinterBoard board(o);
-    int status = -1;
-    std::thread album([&] {
-        status = run_command(std::string(PIXOR_ALBUM_BINARY) + " print 0 --board " + device() +
-                             " >out.txt 2>err.txt </dev/null & echo $! >pid.txt; wait $!");
-    });
-    ASSERT_TRUE(board.wait_packets(2, 10'000));
-    pid_t pid = 0;
-    std::ifstream("pid.txt") >> pid;
-    ASSERT_GT(pid, 0);
-    kill(pid, SIGINT);
-    album.join();
-    EXPECT_EQ(status, 128 + SIGINT);
-    std::string errors = text_of(read_file("err.txt"));
-    EXPECT_EQ(line_count(errors), 1) << errors;
-    EXPECT_NE(errors.find("pixor-album: print: stopped after band "), std::string::npos) << errors;
-    EXPECT_NE(errors.find(" of 9: the rest was not sent"), std::string::npos) << errors;
-    EXPECT_LT(board.packets_taken(), 9);
-    AlbumRun again = print("0");
-    EXPECT_EQ(again.status, 0) << again.errors;
-    ASSERT_EQ(board.prints().size(), 1u);
-    EXPECT_EQ(board.prints()[0].colours, tile_pixels(tiles, 144));
-    EXPECT_TRUE(board.breaches().empty()) << board.breaches()[0];
+    o.connects = false;
+    o.resetting_lines = {"\x01\xF8\x80\x1E", "\xFF\xC0\x06x", "\x80\x80\x80"};
+    StandInPrinterBoard other_rate(o);
+    struct Case {
+        std::string path, said;
+    };
+    const Case cases[] = {
+        {emulator->path(), std::string(CAPTURE_BOARD_REASON) + " (pixor-album capture " +
+                               emulator->path() + " reads it)"},
+        {device(),
+         std::string(NOISY_BOARD_REASON) + " (this end is at 250000 baud: --baud N sets another)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        AlbumRun run;
+        double seconds = seconds_of([&] { run = run_album("print 0 --board " + c.path); });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, "pixor-album: print: " + c.path + ": " + c.said + "\n");
+        EXPECT_LT(seconds, 5);
+    }
+    EXPECT_EQ(other_rate.packets_taken(), 0);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "common/printer_board.h"
 #include "common/serial_port.h"
 #include "tests/support/printer_board_support.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tiles.h"
 
@@ -165,6 +166,27 @@ TEST_F(BoardDeviceTest, AResetReopensAPseudoTerminalAndTheBoardConnectsAgain) {
     EXPECT_FALSE(port.is_open());
     EXPECT_FALSE(port.open(&error));
     EXPECT_EQ(error.rfind("no such device " + device(), 0), 0u) << error;
+}
+
+// A board that takes nothing more: the write's wait for room ends at the
+// stop, and the port stays open, as after any stop between two packets.
+TEST_F(BoardDeviceTest, AWriteToABoardThatTakesNothingEndsAtTheStop) {
+    std::string terminal;
+    int master = open_pseudo_terminal(&terminal); // never read
+    SerialPort port(terminal, BOARD_BAUD);
+    std::string error;
+    ASSERT_TRUE(port.open(&error)) << error;
+    std::vector<uint8_t> bytes(1 << 20, 0x55); // more than a terminal holds
+    auto stop_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    bool wrote = true;
+    double seconds = seconds_of([&] {
+        wrote = port.write(bytes.data(), bytes.size(),
+                           [&] { return std::chrono::steady_clock::now() >= stop_at; });
+    });
+    EXPECT_FALSE(wrote);
+    EXPECT_LT(seconds, 0.5);
+    EXPECT_TRUE(port.is_open());
+    close(master);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "common/printer_board.h"
 #include "tests/support/album_support.h"
 #include "tests/support/printer_board_support.h"
 
@@ -161,33 +162,52 @@ TEST_F(PrinterBoardRunTest, LateAndSilentBoardsNeverHoldUpTheScreen) {
     EXPECT_TRUE(board.breaches().empty());
 }
 
+// SIGTERM while the board prints: between two bands, waiting for a band the
+// board is slow to take, or for a long print's paper.
 TEST_F(PrinterBoardRunTest, ASignalEndsTheRunBetweenTwoPacketsAndAMissingBoardIsOneLine) {
     std::vector<uint8_t> tiles = numbered_picture(18);
     save_slot(0, tiles, 5760);
-    StandInPrinterOptions o = options();
-    o.band_ns = 300'000'000;
-    StandInPrinterBoard board(o);
-    int status = -1;
-    std::thread pixor([&] {
-        status =
-            run_command(std::string(PIXOR_BINARY) + " --headless --script script.txt " + link() +
-                        " >console.txt 2>errors.txt </dev/null & echo $! >pid.txt; "
-                        "wait $!");
-    });
+    struct Case {
+        const char *name;
+        std::function<void(StandInPrinterOptions *)> set;
+        int packets; // taken when the signal comes
+    };
+    const Case cases[] = {
+        {"between bands", [](StandInPrinterOptions *o) { o->band_ns = 300'000'000; }, 2},
+        {"a slow band",
+         [](StandInPrinterOptions *o) {
+             o->late_packet = 3;
+             o->late_ns = 4'500'000'000;
+         },
+         3},
+        {"a long print", [](StandInPrinterOptions *o) { o->print_ns = 4'500'000'000; }, 10},
+    };
     write_file("script.txt", bytes_of(PRINT + QUIT));
-    ASSERT_TRUE(board.wait_packets(2, 20'000));
-    pid_t pid = 0;
-    std::ifstream("pid.txt") >> pid;
-    ASSERT_GT(pid, 0);
-    kill(pid, SIGTERM);
-    pixor.join();
-    EXPECT_EQ(status, 128 + SIGTERM);
-    std::string errors = text_of(read_file("errors.txt"));
-    EXPECT_NE(errors.find("the run ended by a signal: the print stopped between two packets"),
-              std::string::npos)
-        << errors;
-    EXPECT_LT(board.packets_taken(), 9);
-    expect_clean(board);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInPrinterOptions o = options();
+        c.set(&o);
+        StandInPrinterBoard board(o);
+        SignalledRun run =
+            run_and_signal(std::string(PIXOR_BINARY) + " --headless --script script.txt " + link() +
+                               " >console.txt 2>errors.txt",
+                           SIGTERM, [&] {
+                               if (!board.wait_packets(c.packets, 20'000)) return false;
+                               usleep(100'000);
+                               return true;
+                           });
+        ASSERT_TRUE(run.signalled);
+        EXPECT_EQ(run.status, 128 + SIGTERM);
+        EXPECT_LT(run.seconds, 1.5);
+        std::string errors = text_of(read_file("errors.txt"));
+        EXPECT_NE(errors.find("the run ended by a signal: the print stopped between two packets"),
+                  std::string::npos)
+            << errors;
+        if (c.packets < 10) {
+            EXPECT_LT(board.packets_taken(), 9);
+        }
+        expect_clean(board);
+    }
 
     RunResult missing = run_pixor_binary("--headless --link printer-board:" + directory + "/none");
     EXPECT_EQ(missing.status, 1);
@@ -202,6 +222,50 @@ TEST_F(PrinterBoardRunTest, ASignalEndsTheRunBetweenTwoPacketsAndAMissingBoardIs
 } // namespace
 
 namespace {
+
+// A PRINT given at once, while the board takes a second to reset and says
+// meanwhile that it has no printer yet, waits for its "Printer connected".
+// A note's control bytes are shown escaped.
+TEST_F(PrinterBoardRunTest, APrintBeforeTheBoardHasConnectedWaitsForIt) {
+    std::vector<uint8_t> tiles = numbered_picture(18);
+    save_slot(0, tiles, 5760);
+    StandInPrinterOptions o = options();
+    o.connect_ns = 1'000'000'000;
+    o.resetting_lines = {"Printer not connected", "v1.2\x1B]0;owned\x07"};
+    StandInPrinterBoard board(o);
+    ProgramRun run = run_program(PRINT + QUIT, link());
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::string prefix = "pixor: " + device() + ": ";
+    // Its note is shown; the print is not failed for it.
+    EXPECT_NE(run.errors.find(prefix + "Printer not connected\n"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(prefix + "v1.2\\x1B]0;owned\\x07\n"), std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find(prefix + "printed (9 bands)\n"), std::string::npos) << run.errors;
+    EXPECT_EQ(line_count(run.errors), 4) << run.errors;
+    ASSERT_EQ(board.prints().size(), 1u);
+    EXPECT_EQ(board.prints()[0].colours, tile_pixels(tiles, 144));
+    expect_clean(board);
+}
+
+// A printer-emulator board on printer-board: the print fails at once with
+// one line naming the link that reads it; none of the board's lines shows.
+TEST_F(PrinterBoardRunTest, APrinterEmulatorBoardFailsThePrintWithOneLine) {
+    save_slot(0, numbered_picture(18), 5760);
+    std::unique_ptr<StandInBoard> board = started_capture_board();
+    const std::string path = board->path();
+    ProgramRun run;
+    double seconds =
+        seconds_of([&] { run = run_program(PRINT + QUIT, "--link printer-board:" + path); });
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::string prefix = "pixor: " + path + ": ";
+    EXPECT_NE(run.errors.find(prefix + "the print stopped: " + CAPTURE_BOARD_REASON +
+                              " (--link capture:" + path + " reads it)\n"),
+              std::string::npos)
+        << run.errors;
+    // Beside it, at most the line that QUIT waits for the job.
+    EXPECT_LE(line_count(run.errors), 2) << run.errors;
+    EXPECT_LT(seconds, 5);
+}
 
 // In a window: the board never says "Printer connected"; the window goes on
 // (QUIT is taken) and its title shows the line.
@@ -233,6 +297,44 @@ TEST_F(PrinterBoardRunTest, InAWindowASilentBoardIsSaidInTheTitle) {
         << output;
     EXPECT_NE(output.find("status 0"), std::string::npos) << output;
     EXPECT_EQ(board.packets_taken(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// In a window: the title counts the bands as the board prints them; the
+// screen stays as it is.
+TEST_F(PrinterBoardRunTest, InAWindowTheTitleCountsTheBands) {
+    if (!have_display_tools()) GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick missing";
+    save_slot(0, numbered_picture(18), 5760);
+    StandInPrinterOptions o = options();
+    o.band_ns = 600'000'000;
+    StandInPrinterBoard board(o);
+    const std::string script = WINDOW_PRESS + WINDOW_TITLE + WINDOW_PIXOR_ENVIRONMENT +
+                               std::string(PIXOR_BINARY) + " " + link() +
+                               " >console.txt 2>errors.txt </dev/null &\n" +
+                               "pixor=$!\n"
+                               "window=$(xdotool search --sync --name '^PIXOR$' | head -1)\n"
+                               "sleep 0.5\n"
+                               "press 841 417\n" // PRINT
+                               "title 'PIXOR - printing: band 2 of 9'\n"
+                               "title 'PIXOR - printing: band 8 of 9'\n"
+                               "title 'PIXOR - pixor: " +
+                               device() +
+                               ": printed (9 bands)'\n"
+                               "press 841 230\n" // QUIT
+                               "wait $pixor\n"
+                               "echo status $?\n";
+    write_file("drive.sh", bytes_of(script));
+    std::string output = run_under_xvfb("drive.sh");
+    EXPECT_NE(output.find("title: PIXOR - printing: band 2 of 9\ntitle: PIXOR - printing: band 8 "
+                          "of 9\ntitle: PIXOR - pixor: " +
+                          device() + ": printed (9 bands)\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("status 0"), std::string::npos) << output;
+    EXPECT_EQ(board.prints().size(), 1u);
 }
 
 } // namespace

@@ -127,6 +127,9 @@ struct MemoryBoard {
     std::deque<std::pair<uint64_t, std::string>> said; // when, what
     std::vector<std::vector<uint8_t>> packets;
     int resets = 0;
+    // Packets written before the board's answer to the last one.
+    int early = 0;
+    uint64_t busy_until = 0;
     bool gone = false;
     bool connects = true;
     uint64_t connect_delay = 2000 * MS;
@@ -135,17 +138,36 @@ struct MemoryBoard {
     // Called with each packet's number (from 1): lines to say instead of
     // "Printer ready", or nothing for the usual answer.
     std::function<std::vector<std::string>(size_t)> instead;
+    // Said while it resets, before "Printer connected".
+    std::vector<std::string> resetting;
+    // Stale "Printer ready" lines after "Printer connected" and each answer.
+    int stale_readies = 0;
 
-    void say(uint64_t at, const std::string &line) { said.emplace_back(at, line + "\r\n"); }
+    void say(uint64_t at, const std::string &line) {
+        said.emplace_back(at, line + "\r\n");
+        std::stable_sort(said.begin(), said.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+    }
+    void answer(uint64_t at, const std::string &line) {
+        say(at, line);
+        for (int i = 0; i < stale_readies; ++i) say(at, BOARD_READY);
+    }
+    // What it says from a reset (or the opening) on.
+    void start() {
+        for (const std::string &line : resetting) say(now + connect_delay / 2, line);
+        if (connects) answer(now + connect_delay, BOARD_CONNECTED);
+    }
     BoardLink link() {
         BoardLink link;
         link.clock = [this] { return now; };
-        link.write = [this](const uint8_t *bytes, size_t size) {
+        link.write = [this](const uint8_t *bytes, size_t size, const std::function<bool()> &) {
             if (gone) return false;
             packets.emplace_back(bytes, bytes + size);
+            if (now < busy_until) ++early;
+            busy_until = now + (bytes[0] == 'P' ? print_delay : band_delay);
             std::vector<std::string> lines;
             if (instead) lines = instead(packets.size());
-            if (lines.empty()) say(now + (bytes[0] == 'P' ? print_delay : band_delay), BOARD_READY);
+            if (lines.empty()) answer(busy_until, BOARD_READY);
             for (const std::string &line : lines) say(now + band_delay, line);
             return true;
         };
@@ -167,7 +189,7 @@ struct MemoryBoard {
         link.reset = [this](std::string *) {
             ++resets;
             said.clear();
-            if (connects) say(now + connect_delay, BOARD_CONNECTED);
+            start();
             return true;
         };
         return link;
@@ -189,7 +211,7 @@ struct Session {
         printer = std::make_unique<PrinterBoard>(board.link());
         printer->on_line = [this](const std::string &line) { lines.push_back(line); };
         printer->opened();
-        if (board.connects) board.say(board.connect_delay, BOARD_CONNECTED);
+        board.start();
     }
     BoardOutcome print(
         size_t bytes, const std::function<bool()> &stop = [] { return false; }) {
@@ -269,6 +291,8 @@ TEST(PrinterBoardSession, AnErrorLineStopsThePrintWithItsBitsAndTheNextJobStarts
     EXPECT_NE(session.reason.find("at band 3 of 9"), std::string::npos) << session.reason;
     EXPECT_EQ(session.printer->error_bits(), STATUS_PAPER_JAM);
     EXPECT_EQ(session.lines, std::vector<std::string>{"Error: paper jam"});
+    // Its "Printer connected" was heard, although the job failed after it.
+    EXPECT_TRUE(session.printer->said_connected());
     session.board.instead = nullptr;
     EXPECT_EQ(session.print(640), BoardOutcome::printed) << session.reason;
     EXPECT_EQ(session.board.resets, 1);
@@ -308,6 +332,125 @@ TEST(PrinterBoardSession, AGoneBoardAndAStopBetweenBands) {
     EXPECT_EQ(stopped.board.count('P'), 0);
     // Each packet sent had its answer: the board takes the next job.
     EXPECT_EQ(stopped.print(640), BoardOutcome::printed) << stopped.reason;
+}
+
+TEST(PrinterBoardSession, ALineReadBeforeAPacketNeverAnswersIt) {
+    for (int stale : {1, 2}) {
+        SCOPED_TRACE(stale);
+        Session session;
+        session.board.stale_readies = stale;
+        session.open();
+        EXPECT_EQ(session.print(5760), BoardOutcome::printed) << session.reason;
+        EXPECT_EQ(session.board.packets.size(), 10u);
+        EXPECT_EQ(session.board.early, 0);
+        EXPECT_TRUE(session.lines.empty());
+    }
+}
+
+TEST(PrinterBoardSession, WhatTheBoardSaysWhileItResetsIsShownAndTheWaitGoesOn) {
+    struct Case {
+        const char *line;
+        bool connects;
+        const char *reason; // "" for printed
+    };
+    const Case cases[] = {
+        {"Printer not connected", true, ""},
+        {"Error: paper jam", true, ""},
+        {"Error: paper \x1B[2Jjam", false,
+         "paper jam: the paper does not move (out of paper, or caught in the printer) (the "
+         "board says \"Error: paper \\x1B[2Jjam\")"},
+        {"Printer not connected", false,
+         "no printer answers on the board (the board says \"Printer not connected\")"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.line) + (c.connects ? ", connects" : ""));
+        Session session;
+        session.board.resetting = {c.line};
+        session.board.connects = c.connects;
+        session.open();
+        BoardOutcome outcome = session.print(5760);
+        EXPECT_EQ(session.lines, std::vector<std::string>{c.line});
+        if (c.connects) {
+            EXPECT_EQ(outcome, BoardOutcome::printed) << session.reason;
+            EXPECT_EQ(session.board.early, 0);
+            continue;
+        }
+        EXPECT_EQ(outcome, BoardOutcome::failed);
+        EXPECT_EQ(session.reason, c.reason);
+        EXPECT_EQ(session.board.now, 10'000 * MS);
+        EXPECT_TRUE(session.board.packets.empty());
+        EXPECT_FALSE(session.printer->said_connected());
+    }
+}
+
+TEST(PrinterBoardSession, EveryWaitEndsAtTheStopWithinAReadSlice) {
+    struct Case {
+        const char *wait;
+        uint64_t connect_delay, band_delay, print_delay, stop_at;
+        size_t packets; // sent before the stop
+    };
+    const Case cases[] = {
+        {"the connection", 9000 * MS, 30 * MS, 1000 * MS, 3000 * MS, 0},
+        {"a band", 2000 * MS, 4500 * MS, 1000 * MS, 3000 * MS, 1},
+        {"the print", 2000 * MS, 30 * MS, 4800 * MS, 5000 * MS, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.wait);
+        Session session;
+        session.board.connect_delay = c.connect_delay;
+        session.board.band_delay = c.band_delay;
+        session.board.print_delay = c.print_delay;
+        session.open();
+        MemoryBoard &board = session.board;
+        EXPECT_EQ(session.print(640, [&board, &c] { return board.now >= c.stop_at; }),
+                  BoardOutcome::stopped);
+        EXPECT_LE(board.now, c.stop_at + 100 * MS);
+        EXPECT_EQ(board.packets.size(), c.packets);
+    }
+}
+
+// Boards that do not speak the protocol: a printer-emulator board, and one
+// at another rate, whose bytes are no text.
+TEST(PrinterBoardSession, AForeignBoardIsKnownInAFewLinesAndNoneIsShown) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> lines;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"printer emulator",
+         {"// GAME BOY PRINTER EMULATOR", "// waiting for the Game Boy",
+          "88 33 01 00 00 00 01 00 81 00", "88 33 0F 00 00 00 0F 00 81 00"},
+         CAPTURE_BOARD_REASON},
+        {"another rate",
+         {"\x01\xF8\x80\x1E", "\xFF\xC0\x06x", "\x80\x80\x80", "\xE0"},
+         NOISY_BOARD_REASON},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        session.board.connects = false;
+        for (const std::string &line : c.lines) session.board.say(200 * MS, line);
+        session.open();
+        EXPECT_EQ(session.print(5760), BoardOutcome::failed);
+        EXPECT_EQ(session.reason, c.reason);
+        EXPECT_EQ(session.printer->foreign_reason(), c.reason);
+        EXPECT_TRUE(session.lines.empty());
+        EXPECT_TRUE(session.board.packets.empty());
+        EXPECT_LT(session.board.now, 1000 * MS);
+        // The next job fails at once, and no more of its lines are shown.
+        session.board.say(session.board.now, c.lines.back());
+        EXPECT_EQ(session.print(640), BoardOutcome::failed);
+        EXPECT_TRUE(session.lines.empty());
+    }
+
+    // A printer board's own notes before its "Printer connected" are its own.
+    Session printer;
+    printer.board.resetting = {"Board v1.2", "// ready for data", "waiting for the printer"};
+    printer.open();
+    EXPECT_EQ(printer.print(640), BoardOutcome::printed) << printer.reason;
+    EXPECT_EQ(printer.printer->foreign_reason(), nullptr);
+    EXPECT_EQ(printer.lines, (std::vector<std::string>{"Board v1.2", "waiting for the printer"}));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "common/command_line.h"
 #include "common/data_directories.h"
+#include "common/file_reading.h"
 #include "machine/core/machine.h"
 #include "machine/host/decimal.h"
 #include "machine/host/host_console.h"

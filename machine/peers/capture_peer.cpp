@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "common/capture.h"
+#include "common/counted.h"
 #include "common/serial_device.h"
 #include "machine/host/decimal.h"
 #include "machine/host/messages.h"
@@ -116,7 +117,7 @@ class CaptureQueue : public CaptureSink {
     void say_counts() {
         std::string rest = skipped.rest(path);
         if (!rest.empty()) say(rest);
-        if (dropped > 0) say(std::to_string(dropped) + " packets dropped in all");
+        if (dropped > 0) say(counted(dropped, "packet") + " dropped in all");
     }
 };
 

@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <sstream>
 
+#include "common/counted.h"
+#include "common/file_reading.h"
 #include "machine/host/decimal.h"
-#include "machine/host/host_files.h"
 #include "machine/peers/peer_drivers.h"
 
 namespace {
@@ -171,9 +172,8 @@ void GameBoy::answered(uint8_t command, uint8_t first, uint8_t second) {
     if (!options.wait_done || !after_print) return;
     if (first == 0x81 && (second & STATUS_DONE) && !(second & STATUS_BUSY)) return;
     if (polls == options.max_polls) {
-        message_line("gameboy: the printer never finished: not done after %d status "
-                     "polls",
-                     polls);
+        message_line("gameboy: the printer never finished: not done after %s",
+                     counted(polls, "status poll").c_str());
         return;
     }
     ++polls;

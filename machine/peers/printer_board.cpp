@@ -30,6 +30,7 @@
 #include "common/printer_board.h"
 #include "common/printer_packet.h"
 #include "common/serial_port.h"
+#include "common/shown_text.h"
 #include "machine/host/decimal.h"
 #include "machine/host/host_clock.h"
 #include "machine/host/messages.h"
@@ -57,7 +58,7 @@ class PrinterBoardPeer : public LinkPeer, public PrinterPaper {
   public:
     PrinterBoardPeer(const std::string &path, uint32_t baud)
         : port(path, baud), board(board_link(port)) {
-        board.on_line = [this](const std::string &line) { say(line); };
+        board.on_line = [this](const std::string &line) { say(shown_line(line)); };
     }
     ~PrinterBoardPeer() override { stop(); }
 
@@ -90,6 +91,8 @@ class PrinterBoardPeer : public LinkPeer, public PrinterPaper {
     void stop() override {
         if (!worker.joinable()) return;
         printer_attach_paper(nullptr);
+        // What settle left is not waited for: a print stops between two packets.
+        abandoned = true;
         {
             std::lock_guard<std::mutex> guard(lock);
             stopping = true;
@@ -132,8 +135,17 @@ class PrinterBoardPeer : public LinkPeer, public PrinterPaper {
   private:
     void say(const std::string &line) { message_line("%s: %s", port.path().c_str(), line.c_str()); }
 
+    // What to do with a board that does not speak the protocol.
+    std::string foreign_hint() const {
+        if (board.capture_board()) return " (--link capture:" + port.path() + " reads it)";
+        if (board.noisy_board())
+            return " (this end is at " + std::to_string(port.baud()) +
+                   " baud: printer-board:" + port.path() + ",baud=N sets another)";
+        return "";
+    }
+
     // Listens to the board between jobs; says once when no printer
-    // answers after the opening.
+    // answers after the opening, or what kind of board answers instead.
     void listen() {
         if (!port.is_open()) {
             std::unique_lock<std::mutex> guard(lock);
@@ -145,15 +157,19 @@ class PrinterBoardPeer : public LinkPeer, public PrinterPaper {
         if (board.gone()) {
             say("the board has gone (unplugged?): the next print opens it again");
             present = false;
-        } else if (board.printer_missing()) {
+        } else if (board.printer_missing() || board.foreign_reason() != nullptr) {
             present = false;
         } else if (board.printer_connected()) {
-            heard_connected = true;
             present = true;
-        } else if (!heard_connected && present &&
-                   host_clock_ns() - opened_at >= BOARD_CONNECTION_NS) {
-            say("no printer answers on the board (no \"Printer connected\" within 10 s of "
-                "opening it: is the printer switched on, and its cable in?)");
+        }
+        if (!told_silence && !board.gone() && !board.said_connected() &&
+            host_clock_ns() - opened_at >= BOARD_CONNECTION_NS) {
+            told_silence = true;
+            const char *foreign = board.foreign_reason();
+            say(foreign != nullptr
+                    ? foreign + foreign_hint()
+                    : "no printer answers on the board (no \"Printer connected\" within 10 s of "
+                      "opening it: is the printer switched on, and its cable in?)");
             present = false;
         }
     }
@@ -167,7 +183,7 @@ class PrinterBoardPeer : public LinkPeer, public PrinterPaper {
             }
             board.reopened();
             opened_at = host_clock_ns();
-            heard_connected = false;
+            told_silence = false;
             say("opened again");
         }
         std::vector<BoardPrint> prints =
@@ -176,8 +192,13 @@ class PrinterBoardPeer : public LinkPeer, public PrinterPaper {
             say("the print has no picture data: nothing sent to the board");
             return;
         }
+        // The screen stays as the program drew it: the progress is a note
+        // in the window's title.
+        auto band_done = [](int done, int total) {
+            message_note("printing: band " + std::to_string(done) + " of " + std::to_string(total));
+        };
         BoardOutcome outcome = board.print(
-            prints, [](int, int) {}, [this] { return abandoned.load(); }, &reason);
+            prints, band_done, [this] { return abandoned.load(); }, &reason);
         std::lock_guard<std::mutex> guard(lock);
         errors = board.error_bits();
         if (outcome == BoardOutcome::printed) {
@@ -187,8 +208,11 @@ class PrinterBoardPeer : public LinkPeer, public PrinterPaper {
             for (const BoardPrint &print : prints) bands += print.band_count();
             say("printed (" + std::to_string(bands) + (bands == 1 ? " band)" : " bands)"));
         } else if (outcome == BoardOutcome::failed) {
-            present = !board.gone() && !board.printer_missing();
-            say("the print stopped: " + reason);
+            present =
+                !board.gone() && !board.printer_missing() && board.foreign_reason() == nullptr;
+            // This line tells what the board did: not said again when idle.
+            told_silence = true;
+            say("the print stopped: " + reason + foreign_hint());
         } else {
             say("the run ended by a signal: the print stopped between two packets");
         }
@@ -227,7 +251,8 @@ class PrinterBoardPeer : public LinkPeer, public PrinterPaper {
     SerialPort port;
     PrinterBoard board;
     uint64_t opened_at = 0;
-    bool heard_connected = false;
+    // The board's silence since the opening has been said.
+    bool told_silence = false;
     std::thread worker;
     std::atomic<bool> abandoned{false};
     // Under the lock: what the program has given, and what the board did.

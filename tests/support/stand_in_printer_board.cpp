@@ -150,7 +150,16 @@ void StandInPrinterBoard::opened(uint64_t now) {
     settings_checked = false;
     packet.clear();
     bands.clear();
-    if (options.connects) schedule(now + options.connect_ns, "Printer connected", false);
+    for (const std::string &line : options.resetting_lines)
+        schedule(now + options.connect_ns / 2, line, false);
+    if (options.connects) {
+        schedule(now + options.connect_ns, "Printer connected", false);
+        stale_after(now + options.connect_ns);
+    }
+}
+
+void StandInPrinterBoard::stale_after(uint64_t at) {
+    for (int i = 0; i < options.stale_readies; ++i) schedule(at, "Printer ready", false);
 }
 
 void StandInPrinterBoard::check_settings() {
@@ -250,6 +259,7 @@ void StandInPrinterBoard::packet_complete(uint64_t now) {
         for (const std::string &line : instead->second) schedule(answer_at, line, false);
     } else {
         schedule(answer_at, "Printer ready", true);
+        stale_after(answer_at);
     }
     if (number == options.unplug_after) unplugging = true;
 }
@@ -294,9 +304,12 @@ void StandInPrinterBoard::run() {
                 scheduled.erase(scheduled.begin());
             }
         }
+        // The lines due at once go in one write: a stale line arrives with
+        // the one it follows.
+        std::string text;
+        for (const Line &line : due) text += line.text + "\r\n";
+        if (text.empty() || write(master, text.data(), text.size()) < 0) continue;
         for (const Line &line : due) {
-            std::string text = line.text + "\r\n";
-            if (write(master, text.data(), text.size()) < 0) continue;
             if (line.text == "Printer connected") {
                 connected = true;
                 connected_at = host_clock_ns();

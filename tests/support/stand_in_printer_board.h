@@ -31,6 +31,11 @@ struct StandInPrinterOptions {
     std::map<int, std::vector<std::string>> instead;
     // Unplugged once packet N is taken (0: never).
     int unplug_after = 0;
+    // Said while it resets, halfway to "Printer connected".
+    std::vector<std::string> resetting_lines;
+    // Stale "Printer ready" lines written with "Printer connected" and with
+    // each packet's "Printer ready", as a board that answers twice.
+    int stale_readies = 0;
 };
 
 struct StandInPrint {
@@ -72,6 +77,7 @@ class StandInPrinterBoard {
     void packet_complete(uint64_t now);
     void breach(const std::string &what);
     void schedule(uint64_t at, const std::string &line, bool ready);
+    void stale_after(uint64_t at);
     void check_settings();
 
     StandInPrinterOptions options;

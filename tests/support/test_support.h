@@ -21,6 +21,16 @@ class ProgramTest : public ::testing::Test {
     std::string previous_directory;
 };
 
+// True in a build under AddressSanitizer or ThreadSanitizer, whose runtime
+// takes memory of its own (and reserves address space without bound).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+constexpr bool SANITIZED = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 std::vector<uint8_t> read_file(const std::string &path);
 void write_file(const std::string &path, const std::vector<uint8_t> &bytes);
 bool file_exists(const std::string &path);
