@@ -4,7 +4,7 @@
 # stand_in_serve) on pseudo terminals, each mapped into the Wine prefix as
 # a COM port, and the same boards on the Linux build's device paths. What a
 # capture board sends, pixor.exe and pixor-album.exe store as the Linux
-# build's programs do, byte for byte; what they print on a printer board,
+# build's programs do, byte for byte (and from a pipe); what they print on a printer board,
 # the board takes as it takes the Linux build's prints, reset and all. A
 # missing port, a port in use and a rate the port does not set are one line
 # each. Wine sets 250000 baud as 38400: the printer board runs at 500000.
@@ -108,9 +108,15 @@ for build in linux windows; do
     printer_board $build com7 500000
     run $build "$build-album" pixor-album print 0 --board "$(port_name $build com7)" --baud 500000
     printer_done
+
+    # The same capture from a pipe on standard input.
+    album "$build-pipe"
+    (cd "$work/$build-pipe" && cat "$capture" | "${build}_program" pixor-album capture - \
+        --to-album 0 >console.txt 2>errors.txt) || fail "$build pixor-album capture -: status $?"
 done
 same linux windows
 same linux-album windows-album
+same linux-pipe windows-pipe
 for report in com6 com7; do
     grep -q '^print: ' "$work/linux-$report.report" || fail "no print on Linux's $report"
     ! grep breach "$work/windows-$report.report" || fail "breaches of the protocol on $report"
