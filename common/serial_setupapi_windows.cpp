@@ -6,6 +6,7 @@
 // device's friendly name. A port mapped to some other device (Wine's) has
 // no such device: it is known by its number alone.
 #include "common/serial_identity.h"
+#include "common/serial_setupapi.h"
 
 #include <windows.h>
 
@@ -58,9 +59,8 @@ std::string hex_after(const std::string &id, const char *key) {
     return lower(id.substr(at + 4, 4));
 }
 
-// The USB identity in a device instance id: "USB\VID_v&PID_p\SERIAL", or
-// a USB serial driver's own bus ("FTDIBUS\VID_v+PID_p+SERIAL\0000"). An
-// id Windows made up for a device without a serial number holds '&'.
+} // namespace
+
 std::string usb_identity_of_instance(const std::string &id) {
     std::string vendor = hex_after(id, "VID_"), product = hex_after(id, "PID_");
     if (vendor.empty() || product.empty()) return "";
@@ -70,12 +70,14 @@ std::string usb_identity_of_instance(const std::string &id) {
     if (pid < id.size() && id[pid] == '+') {
         size_t end = id.find_first_of("\\+", pid + 1);
         serial = id.substr(pid + 1, end == std::string::npos ? std::string::npos : end - pid - 1);
-    } else if (size_t slash = id.rfind('\\'); slash != std::string::npos && slash > pid) {
+    } else if (size_t slash = id.rfind('\\'); slash != std::string::npos && slash >= pid) {
         serial = id.substr(slash + 1);
     }
     if (serial.find('&') != std::string::npos) serial.clear();
     return serial.empty() ? identity : identity + " serial " + serial;
 }
+
+namespace {
 
 std::string friendly_name(HDEVINFO devices, SP_DEVINFO_DATA *device, unsigned number) {
     wchar_t name[512] = {};
