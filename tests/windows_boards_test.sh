@@ -29,17 +29,6 @@ album() {
     cp "$source/data/PIXOR.pcx" "$work/receive.txt" "$work/print.txt" "$work/hold.txt" "$work/$1/"
     head -c 602 /dev/zero >"$work/$1/ALBUM.DAT"
 }
-# The programs by name: each build's, natively or under Wine.
-linux_program() {
-    program=$1
-    shift
-    "$linux/$program" "$@"
-}
-windows_program() {
-    program=$1
-    shift
-    wine "$windows/$program.exe" "$@"
-}
 # BUILD ALBUM PROGRAM ARGUMENTS...: run in the album, its lines in errors.txt.
 run() {
     build=$1 where=$2
