@@ -113,10 +113,13 @@ bool serial_device_path(const std::string &path) {
     return !port_name(path).empty();
 }
 
-bool serial_device_there(const std::string &) {
-    // Windows lists no port mapped to another device (Wine's): opening it
-    // again is what tells.
-    return true;
+bool serial_device_there(const std::string &path) {
+    // The port's DOS device name, there while its driver has it; looked
+    // at without opening the port, which would reset a board. Wine lists
+    // no port mapped to one of its Unix devices: such a port that went away
+    // is not opened again.
+    wchar_t target[MAX_PATH];
+    return QueryDosDeviceW(wide_text(port_name(path)).c_str(), target, MAX_PATH) != 0;
 }
 
 int serial_open(const std::string &path, uint32_t baud, std::string *error, SerialIdentity *board) {
