@@ -17,6 +17,9 @@ constexpr uint32_t SERIAL_DEFAULT_BAUD = 115200;
 // True when the path names a serial device, not a file to read: on Linux a
 // character device, or nothing under /dev; on Windows a COM port's name.
 bool serial_device_path(const std::string &path);
+// Where the user finds the boards' devices, for lines: "ls /dev/serial/by-id/",
+// Device Manager's ports on Windows.
+extern const char SERIAL_DEVICES_HINT[];
 // Whether something is under the device's name now (a device that went
 // away is looked for again only then).
 bool serial_device_there(const std::string &path);

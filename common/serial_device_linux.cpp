@@ -17,6 +17,8 @@
 #include "common/fatal_signals.h"
 #include "common/serial_device_parts.h"
 
+const char SERIAL_DEVICES_HINT[] = "ls /dev/serial/by-id/";
+
 namespace {
 
 // The devices open, with the settings and the exclusivity they had: put
@@ -71,8 +73,8 @@ std::string group_name(gid_t gid) {
 std::string missing(const std::string &path) {
     std::string here = serial_devices_here();
     return "no such device " + path +
-           (here.empty() ? " (no serial device is plugged in: ls /dev/serial/by-id/ lists the "
-                           "boards there are)"
+           (here.empty() ? std::string(" (no serial device is plugged in: ") + SERIAL_DEVICES_HINT +
+                               " lists the boards there are)"
                          : " (serial devices here: " + here + ")");
 }
 
@@ -130,8 +132,10 @@ int serial_open(const std::string &path, uint32_t baud, std::string *error, Seri
     // The terminal the user typed the command in is never a board.
     pid_t session = 0;
     if (ioctl(fd, TIOCGSID, &session) == 0)
-        return fail(path + " is the terminal this program was started in, not a board's serial "
-                           "device (ls /dev/serial/by-id/ lists the boards)");
+        return fail(path +
+                    " is the terminal this program was started in, not a board's serial "
+                    "device (" +
+                    SERIAL_DEVICES_HINT + " lists the boards)");
     SerialIdentity identity = serial_identity_of(fd);
     // Changed between the look and the opening.
     if (known && !serial_same_board(*board, identity))

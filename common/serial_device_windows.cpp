@@ -13,6 +13,8 @@
 #include "common/serial_device_parts.h"
 #include "common/windows_text.h"
 
+const char SERIAL_DEVICES_HINT[] = "the COM ports in Device Manager";
+
 namespace {
 
 // How long a write whose bytes the port has not all taken is waited for
