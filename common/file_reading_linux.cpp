@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/file_reading.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -29,32 +28,12 @@ bool BoundedFile::open(const std::string &path, size_t most, std::string *error)
     return true;
 }
 
-bool BoundedFile::read_to(size_t count, std::string *bytes, std::string *error) {
-    std::string too_much = "it holds more than " + std::to_string(limit) + " bytes";
-    count = std::min(count, limit + 1);
-    if (count > limit && regular_size >= 0 &&
-        static_cast<unsigned long long>(regular_size) > limit) {
-        *error = too_much;
-        return false;
+long BoundedFile::read_some(char *buffer, size_t size, std::string *error) {
+    for (;;) {
+        ssize_t got = read(descriptor, buffer, size);
+        if (got >= 0) return long(got);
+        if (errno == EINTR) continue;
+        *error = std::strerror(errno);
+        return -1;
     }
-    char chunk[65536];
-    while (bytes->size() < count) {
-        ssize_t got = read(descriptor, chunk, std::min(sizeof chunk, count - bytes->size()));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            *error = std::strerror(errno);
-            return false;
-        }
-        if (got == 0) return true;
-        bytes->append(chunk, size_t(got));
-    }
-    if (bytes->size() <= limit) return true;
-    *error = too_much;
-    return false;
-}
-
-bool read_user_file(const std::string &path, size_t limit, std::string *bytes, std::string *error) {
-    BoundedFile file;
-    bytes->clear();
-    return file.open(path, limit, error) && file.read_to(limit + 1, bytes, error);
 }

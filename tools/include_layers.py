@@ -57,14 +57,6 @@ SYSTEM_INCLUDE = re.compile(r"^\s*#\s*include\s+<([^>]+)>", re.M)
 # Headers with ".h" that are not the operating system's: the libraries the
 # build links, the C library's getopt, the compiler's intrinsics.
 LIBRARY_HEADERS = {"png.h", "gif_lib.h", "SDL.h", "getopt.h", "immintrin.h"}
-# Files that still call the operating system outside host/, each with its
-# reason.
-OS_EXCEPTIONS = {
-    "common/serial_device.cpp": "a board's serial device, ported to Windows after its mending",
-    "common/serial_port.cpp": "a board's serial port, ported to Windows after its mending",
-    "machine/peers/capture_peer.cpp": "the capture peer, ported to Windows after its mending",
-    "common/serial_sysfs.cpp": "the serial devices from sysfs, Linux's, ported after its mending",
-}
 # A function declared at file scope: a return type, a name, a parameter list
 # and a semicolon (no body).
 DECLARATION = re.compile(r"^(?!\s)(?!using|constexpr|struct|class|enum|#|//|extern\s+const)"
@@ -125,7 +117,7 @@ def may_see_os(source):
     """Whether `source` may include the operating system's headers."""
     if any(source.startswith(prefix) for prefix in COMPOSERS + UNCHECKED):
         return True
-    if source.startswith("machine/host/") or source in OS_EXCEPTIONS:
+    if source.startswith("machine/host/"):
         return True
     return source.startswith("common/") and source.endswith(("_linux.cpp", "_windows.cpp"))
 
