@@ -5,17 +5,12 @@
 # in Program Files\PIXOR, the Start-menu entry that runs pixor --user-album
 # and the uninstaller Windows lists; the uninstaller's /S removes them all.
 # Arguments: the installer, then pixor.exe as built.
-set -eu
+. "$(dirname "$0")/support/windows_scripts.sh"
 installer=$1
 built=$2
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\PIXOR'
 dir=$WINEPREFIX/drive_c/Program\ Files/PIXOR
 entry=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/PIXOR.lnk
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
 wine "$installer" /S || fail "the silent install ended with status $?"
 for file in pixor.exe pixor-album.exe PIXOR.pcx LICENSE.txt README.txt uninstall.exe; do
     [ -f "$dir/$file" ] || fail "$file is not in Program Files\\PIXOR"
@@ -32,12 +27,7 @@ wine "$dir/pixor-album.exe" --version >/dev/null 2>&1 || fail "the installed pix
 
 wine "$dir/uninstall.exe" /S || fail "the silent uninstall ended with status $?"
 # The uninstaller runs on from a copy of itself and removes the original.
-tries=0
-while [ -e "$dir" ] && [ $tries -lt 300 ]; do
-    sleep 0.1
-    tries=$((tries + 1))
-done
-[ ! -e "$dir" ] || fail "Program Files\\PIXOR is still there: $(ls "$dir")"
+within 30 test ! -e "$dir" || fail "Program Files\\PIXOR is still there: $(ls "$dir")"
 [ ! -e "$entry" ] || fail "the Start-menu entry is still there"
 if wine reg query "$key" >/dev/null 2>&1; then fail "the uninstall key is still there"; fi
 echo "installed and uninstalled"
