@@ -15,6 +15,7 @@
 #include "app/state.h"
 #include "common/capture.h"
 #include "common/counted.h"
+#include "common/file_system.h"
 #include "common/printer_packet.h"
 #include "common/serial_device.h"
 
@@ -182,7 +183,7 @@ class CommandSink : public CaptureSink {
     uint64_t status_at = 0;
     std::string status_text;
     void show_status(const CaptureReader &reader) {
-        if (!isatty(STDERR_FILENO)) return;
+        if (!is_terminal(stderr)) return;
         uint64_t now = now_ns();
         if (now - status_at < STATUS_EVERY_NS) return;
         status_at = now;
@@ -272,7 +273,7 @@ struct Output {
                 forget_under_way(0);
                 return;
             }
-            if (!beside.empty()) unlink(beside.c_str()); // stored after all
+            if (!beside.empty()) std::remove(beside.c_str()); // stored after all
             tool_note("slot %d: %d lines, print %s%s", slot, sheet.picture.lines, prints.c_str(),
                       partial.c_str());
         } else {
@@ -310,7 +311,7 @@ struct Output {
         bool done;
         if (to_album) {
             done = store(sheet, under_way, false);
-            if (done && !beside.empty()) unlink(beside.c_str());
+            if (done && !beside.empty()) std::remove(beside.c_str());
             if (done) beside.clear();
             if (!done) put_beside(sheet, under_way, false);
         } else {
@@ -347,7 +348,8 @@ struct Output {
             may_import = true;
             return false;
         }
-        if (!used_slot[slot] && (say ? !may_store("capture", slot, *arguments) : slot_taken(slot, *arguments)))
+        if (!used_slot[slot] &&
+            (say ? !may_store("capture", slot, *arguments) : slot_taken(slot, *arguments)))
             return false;
         if (!store_picture(slot, sheet.picture, &reason)) {
             if (say) tool_error("capture: slot %d unchanged: %s", slot, reason.c_str());
