@@ -92,9 +92,9 @@ bool read_save(const std::string &path, std::vector<uint8_t> *bytes) {
     bytes->assign(read.begin(), read.end());
     size_t got = read.size();
     if (got != CAMERA_SAVE_BYTES) {
-        tool_error("camera: %s is %s%zu bytes, not a camera's save (%zu bytes)", path.c_str(),
-                   got > CAMERA_SAVE_BYTES ? "more than " : "", std::min(got, CAMERA_SAVE_BYTES),
-                   CAMERA_SAVE_BYTES);
+        tool_error("camera: %s is %s%d bytes, not a camera's save (%d bytes)", path.c_str(),
+                   got > CAMERA_SAVE_BYTES ? "more than " : "",
+                   int(std::min(got, CAMERA_SAVE_BYTES)), int(CAMERA_SAVE_BYTES));
         return false;
     }
     bytes->resize(got);
@@ -232,8 +232,8 @@ int store_photos(const Output &output, const std::vector<Photo> &photos, int fir
                  const Arguments &arguments) {
     std::string reason;
     if (first + int(photos.size()) > ALBUM_SLOTS) {
-        tool_error("camera: %zu photos from slot %d on: the album ends at slot %d", photos.size(),
-                   first, ALBUM_SLOTS - 1);
+        tool_error("camera: %d photos from slot %d on: the album ends at slot %d",
+                   int(photos.size()), first, ALBUM_SLOTS - 1);
         return EXIT_FAILED;
     }
     if (!read_album(&reason)) {

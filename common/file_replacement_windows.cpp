@@ -234,3 +234,20 @@ void file_replace_remove_leftovers(const char *const *patterns) {
     } while (FindNextFileW(search, &entry));
     FindClose(search);
 }
+
+void file_remove_staged(const char *pattern, bool (*kept)(const char *name)) {
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(L"*", &entry);
+    if (search == INVALID_HANDLE_VALUE) return;
+    std::wstring wide_pattern = wide_text(pattern);
+    do {
+        if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+            0)
+            continue;
+        std::string name = utf8_text(entry.cFileName);
+        if (PathMatchSpecExW(entry.cFileName, wide_pattern.c_str(), PMSF_NORMAL) == S_OK &&
+            !kept(name.c_str()))
+            DeleteFileW(entry.cFileName);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+}
