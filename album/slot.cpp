@@ -11,6 +11,7 @@
 #include "app/state.h"
 #include "common/album_lock.h"
 #include "common/counted.h"
+#include "common/data_directories.h"
 #include "common/file_system.h"
 #include "export/region.h"
 #include "store/album.h"
@@ -90,7 +91,8 @@ bool read_existing_album(std::string *reason) {
     if (kind == PathKind::missing || kind == PathKind::unknown) {
         *reason = std::string("no album here (") + ALBUM_FILE +
                   " not found): -C DIR names the album's directory (pixor --user-album keeps "
-                  "it in ~/.local/share/pixor)";
+                  "it in " +
+                  USER_ALBUM_PLACE + ")";
         return false;
     }
     return read_album(reason);

@@ -64,3 +64,11 @@ done
 for slot in 1 2 3 4 5 6; do
     cmp -s GBPIC00$slot.DAT ../windows/GBPIC004.DAT || fail "slot $slot's picture is not the one imported"
 done
+
+# No album here: the line names where Windows keeps the user's album.
+mkdir "$work/none"
+cd "$work/none"
+status=0
+wine "$windows/pixor-album.exe" list </dev/null >/dev/null 2>errors.txt || status=$?
+[ $status = 1 ] && grep -qF 'pixor --user-album keeps it in %LOCALAPPDATA%\pixor)' errors.txt ||
+    fail "list without an album: status $status: $(cat errors.txt)"
