@@ -40,14 +40,15 @@ for file in photos/camera-01.png ALBUM.DAT GBPIC003.DAT GBPIC004.DAT photo.png s
         fail "$file differs: $(cmp "$work/linux/$file" "$work/windows/$file" 2>&1 | head -1)"
 done
 
-# pixor.exe receives and SAVEs in slot 0 while pixor-album.exe imports into
-# slots 1 to 6: every picture is in the album at the end, whole.
+# pixor.exe receives and SAVEs in slot 0 (its steps on standard input)
+# while pixor-album.exe imports into slots 1 to 6: every picture is in the
+# album at the end, whole.
 mkdir "$work/shared"
 cd "$work/shared"
 cp "$source/data/PIXOR.pcx" ../windows/photo.png .
 head -c 602 /dev/zero >ALBUM.DAT
 printf 'click 280 47\nwait prints\nkey tap space\nwait 20\nclick 280 81\nclick 280 64\n' >script.txt
-wine "$windows/pixor.exe" --headless --script script.txt </dev/null >console.txt 2>pixor.txt &
+wine "$windows/pixor.exe" --headless --script - <script.txt >console.txt 2>pixor.txt &
 pixor=$!
 status=0
 for slot in 1 2 3 4 5 6; do

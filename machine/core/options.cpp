@@ -186,7 +186,7 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
         case SCRIPT:
             if (value.empty()) return fail("--script needs a file");
             // "-": the steps come on standard input.
-            script = value == "-" ? "/dev/stdin" : value;
+            script = value == "-" ? STANDARD_INPUT_PATH : value;
             scripted = true;
             break;
         case PEER_TIMEOUT: {
