@@ -81,9 +81,9 @@ std::string hex_byte(uint8_t value) {
 // for each stretch between feeds, the feeds left out.
 // The file name without its directory and last extension, and its directory.
 void split_path(const std::string &path, std::string *directory, std::string *base) {
-    size_t slash = path.rfind('/');
-    *directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    *base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    size_t start = file_name_start(path);
+    *directory = path.substr(0, start);
+    *base = path.substr(start);
     size_t dot = base->rfind('.');
     if (dot != std::string::npos && dot != 0) base->erase(dot);
 }

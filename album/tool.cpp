@@ -177,10 +177,7 @@ bool output_file_option(const char *command, const Arguments &arguments, std::st
     *status = EXIT_FAILED;
     *path = *text;
     if (*path == "-") return take_standard_output(command);
-    size_t slash = path->rfind('/');
-    std::string directory = slash == std::string::npos ? "."
-                            : slash == 0               ? "/"
-                                                       : path->substr(0, slash);
+    std::string directory = directory_of(*path);
     std::string reason, error;
     if (!is_directory(directory, &reason))
         tool_error("%s: cannot write %s: %s", command, path->c_str(), reason.c_str());

@@ -21,6 +21,13 @@ struct PathStatus {
 };
 PathStatus path_status(const std::string &path);
 
+// Where the file name in a path starts: past its last slash (on Windows a
+// backslash and a drive's colon too), 0 when it has none.
+size_t file_name_start(const std::string &path);
+// The directory a path's file lies in: "." for a bare name, the root (on
+// Windows a drive's root, or a drive alone) for one there.
+std::string directory_of(const std::string &path);
+
 // Makes `path` the process's current directory; false with the reason.
 bool enter_directory(const std::string &path, std::string *error);
 

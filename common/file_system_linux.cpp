@@ -21,6 +21,16 @@ PathStatus path_status(const std::string &path) {
     return status;
 }
 
+size_t file_name_start(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::string directory_of(const std::string &path) {
+    size_t start = file_name_start(path);
+    return start == 0 ? "." : start == 1 ? "/" : path.substr(0, start - 1);
+}
+
 bool enter_directory(const std::string &path, std::string *error) {
     if (chdir(path.c_str()) == 0) return true;
     *error = std::strerror(errno);

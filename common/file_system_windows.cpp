@@ -26,6 +26,20 @@ PathStatus path_status(const std::string &path) {
     return status;
 }
 
+size_t file_name_start(const std::string &path) {
+    size_t separator = path.find_last_of("\\/:");
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
+std::string directory_of(const std::string &path) {
+    size_t start = file_name_start(path);
+    if (start == 0) return ".";
+    // The root, of a drive or not, and a drive's current directory keep
+    // their last character.
+    bool root = start == 1 || (start == 3 && path[1] == ':') || path[start - 1] == ':';
+    return path.substr(0, root ? start : start - 1);
+}
+
 bool enter_directory(const std::string &path, std::string *error) {
     if (SetCurrentDirectoryW(wide_text(path).c_str())) return true;
     *error = windows_error_text(GetLastError());

@@ -40,6 +40,19 @@ for file in photos/camera-01.png ALBUM.DAT GBPIC003.DAT GBPIC004.DAT photo.png s
         fail "$file differs: $(cmp "$work/linux/$file" "$work/windows/$file" 2>&1 | head -1)"
 done
 
+# A Windows path names the file's directory: written there when it exists,
+# one line naming it when it does not.
+cd "$work/windows"
+wine "$windows/pixor-album.exe" -q sheet 3 --out 'photos\sheet.png' </dev/null 2>errors.txt ||
+    fail "sheet into photos\\: status $?: $(cat errors.txt)"
+wine "$windows/pixor-album.exe" -q sheet 3 --out sheet-3.png </dev/null 2>>errors.txt
+cmp -s photos/sheet.png sheet-3.png || fail "sheet into photos\\ is not the sheet: $(cat errors.txt)"
+status=0
+wine "$windows/pixor-album.exe" sheet 3 --out 'nowhere\sheet.png' </dev/null 2>errors.txt ||
+    status=$?
+[ $status = 1 ] && grep -qF 'cannot write nowhere\sheet.png: nowhere: ' errors.txt ||
+    fail "sheet into a missing directory: status $status: $(cat errors.txt)"
+
 # pixor.exe receives and SAVEs in slot 0 (its steps on standard input)
 # while pixor-album.exe imports into slots 1 to 6: every picture is in the
 # album at the end, whole.
