@@ -6,16 +6,17 @@
 #include "machine/host/host_clock.h"
 
 void host_wait_while(const std::atomic<uint32_t> &word, uint32_t seen, uint64_t deadline_ns) {
-    uint64_t now = host_clock_ns();
-    if (now >= deadline_ns) return;
-    // WaitOnAddress counts whole milliseconds: under one left, the caller
-    // looks again (a return before the deadline is allowed).
-    DWORD ms = DWORD((deadline_ns - now) / 1'000'000);
-    if (ms == 0) {
-        YieldProcessor();
-        return;
+    // WaitOnAddress counts whole milliseconds and may end a little before
+    // them: its time rounded up, and waited again when it ran out before the
+    // deadline. A wake (or a changed word) ends the wait at once.
+    for (;;) {
+        uint64_t now = host_clock_ns();
+        if (now >= deadline_ns) return;
+        DWORD ms = DWORD((deadline_ns - now + 999'999) / 1'000'000);
+        if (WaitOnAddress(const_cast<std::atomic<uint32_t> *>(&word), &seen, sizeof seen, ms))
+            return;
+        if (GetLastError() != ERROR_TIMEOUT) return;
     }
-    WaitOnAddress(const_cast<std::atomic<uint32_t> *>(&word), &seen, sizeof seen, ms);
 }
 
 void host_wake(std::atomic<uint32_t> &word) {
