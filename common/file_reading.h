@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 // The path by which standard input opens here ("-" on a command line).
@@ -27,12 +26,11 @@ class BoundedFile {
     bool read_to(size_t count, std::string *bytes, std::string *error);
 
   private:
-    intptr_t descriptor = -1; // a file descriptor; on Windows a handle
+    // Reads what there is: the bytes, 0 at the end, -1 with the reason.
+    long read_some(char *buffer, size_t size, std::string *error);
+    int descriptor = -1;
     size_t limit = 0;
     long long regular_size = -1; // a regular file's size, -1 for any other
-    // One read of at most size bytes (each OS's): the bytes got, 0 at the
-    // end, -1 with the reason.
-    long read_some(char *into, size_t size, std::string *error);
 };
 
 // The whole file into *bytes, as BoundedFile reads it.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/file_reading.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,7 +10,7 @@
 const char STANDARD_INPUT_PATH[] = "/dev/stdin";
 
 BoundedFile::~BoundedFile() {
-    if (descriptor >= 0) close(int(descriptor));
+    if (descriptor >= 0) close(descriptor);
 }
 
 bool BoundedFile::open(const std::string &path, size_t most, std::string *error) {
@@ -22,7 +21,7 @@ bool BoundedFile::open(const std::string &path, size_t most, std::string *error)
     }
     limit = most;
     struct stat info;
-    if (fstat(int(descriptor), &info) != 0) return true; // left to the reads to tell
+    if (fstat(descriptor, &info) != 0) return true; // left to the reads to tell
     if (S_ISDIR(info.st_mode)) {
         *error = "it is a directory";
         return false;
@@ -31,9 +30,9 @@ bool BoundedFile::open(const std::string &path, size_t most, std::string *error)
     return true;
 }
 
-long BoundedFile::read_some(char *into, size_t size, std::string *error) {
+long BoundedFile::read_some(char *buffer, size_t size, std::string *error) {
     for (;;) {
-        ssize_t got = read(int(descriptor), into, size);
+        ssize_t got = read(descriptor, buffer, size);
         if (got >= 0) return long(got);
         if (errno == EINTR) continue;
         *error = std::strerror(errno);

@@ -1,62 +1,63 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Standard input has no name on Windows: it is given one that no file may
-// have.
 #include "common/file_reading.h"
 
-#include <cstring>
 #include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include "common/windows_text.h"
 
+BoundedFile::~BoundedFile() {
+    if (descriptor >= 0) _close(descriptor);
+}
+
+// Standard input has no name on Windows: it gets one that no file may have.
 const char STANDARD_INPUT_PATH[] = "<standard input>";
 
-namespace {
-
-HANDLE handle_of(intptr_t descriptor) {
-    return reinterpret_cast<HANDLE>(descriptor);
-}
-
-} // namespace
-
-BoundedFile::~BoundedFile() {
-    if (descriptor != -1) CloseHandle(handle_of(descriptor));
-}
-
 bool BoundedFile::open(const std::string &path, size_t most, std::string *error) {
-    HANDLE handle;
-    if (path == STANDARD_INPUT_PATH) {
-        if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_INPUT_HANDLE),
-                             GetCurrentProcess(), &handle, 0, FALSE, DUPLICATE_SAME_ACCESS))
-            handle = INVALID_HANDLE_VALUE;
-    } else {
-        DWORD attributes = GetFileAttributesW(wide_text(path).c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            *error = "it is a directory";
-            return false;
-        }
-        // Any other program may replace or remove the file meanwhile, as on
-        // Linux.
-        handle = CreateFileW(wide_text(path).c_str(), GENERIC_READ,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
-    if (handle == INVALID_HANDLE_VALUE) {
+    // Shared as every reader here shares, so that a writer may replace the
+    // file meanwhile; a directory is opened too, to be told as one.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (path == STANDARD_INPUT_PATH)
+        DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_INPUT_HANDLE), GetCurrentProcess(),
+                        &file, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    else
+        file = CreateFileW(wide_text(path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE || file == nullptr) {
         *error = windows_error_text(GetLastError());
         return false;
     }
-    descriptor = reinterpret_cast<intptr_t>(handle);
+    BY_HANDLE_FILE_INFORMATION info;
+    bool disk = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info);
+    if (disk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        CloseHandle(file);
+        *error = "it is a directory";
+        return false;
+    }
+    descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(file);
+        *error = "cannot read it";
+        return false;
+    }
     limit = most;
-    LARGE_INTEGER size;
-    if (GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size))
-        regular_size = size.QuadPart;
+    if (disk)
+        regular_size = static_cast<long long>(
+            (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
     return true;
 }
 
-long BoundedFile::read_some(char *into, size_t size, std::string *error) {
+long BoundedFile::read_some(char *buffer, size_t size, std::string *error) {
     DWORD got = 0;
-    if (ReadFile(handle_of(descriptor), into, DWORD(size), &got, nullptr)) return long(got);
-    DWORD code = GetLastError();
-    if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0; // the writer closed
-    *error = windows_error_text(code);
+    if (ReadFile(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), buffer, DWORD(size), &got,
+                 nullptr))
+        return long(got);
+    DWORD failure = GetLastError();
+    // A pipe whose writer closed has ended.
+    if (failure == ERROR_BROKEN_PIPE || failure == ERROR_HANDLE_EOF) return 0;
+    *error = windows_error_text(failure);
     return -1;
 }

@@ -237,17 +237,18 @@ void file_replace_remove_leftovers(const char *const *patterns) {
 
 void file_remove_staged(const char *pattern, bool (*kept)(const char *name)) {
     WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW(L"*", &entry);
+    HANDLE search = FindFirstFileW(wide_text(pattern).c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) return;
-    std::wstring wide_pattern = wide_text(pattern);
     do {
         if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
             0)
             continue;
         std::string name = utf8_text(entry.cFileName);
-        if (PathMatchSpecExW(entry.cFileName, wide_pattern.c_str(), PMSF_NORMAL) == S_OK &&
-            !kept(name.c_str()))
-            DeleteFileW(entry.cFileName);
+        // FindFirstFile also matches a long name by its short 8.3 one.
+        if (PathMatchSpecExW(entry.cFileName, wide_text(pattern).c_str(), PMSF_NORMAL) != S_OK ||
+            kept(name.c_str()))
+            continue;
+        DeleteFileW(entry.cFileName);
     } while (FindNextFileW(search, &entry));
     FindClose(search);
 }

@@ -36,17 +36,6 @@ run() {
     ) >"$dir.failed"
     [ ! -s "$dir.failed" ] || fail "$(basename "$dir"): $(cat "$dir.failed")"
 }
-# The programs by name: each build's, natively or under Wine.
-linux_program() {
-    program=$1
-    shift
-    "$linux/$program" "$@"
-}
-windows_program() {
-    program=$1
-    shift
-    wine "$windows/$program.exe" "$@"
-}
 
 status=0
 for link in gameboy capture:game-boy-camera.txt; do

@@ -59,15 +59,6 @@ SYSTEM_INCLUDE = re.compile(r"^\s*#\s*include\s+<([^>]+)>", re.M)
 # Headers with ".h" that are not the operating system's: the libraries the
 # build links, the C library's getopt, the compiler's intrinsics.
 LIBRARY_HEADERS = {"png.h", "gif_lib.h", "SDL.h", "getopt.h", "immintrin.h"}
-# Files that still call the operating system outside host/, each with its
-# reason.
-OS_EXCEPTIONS = {
-    "common/serial_device.cpp": "a board's serial device, ported to Windows after its mending",
-    "common/serial_port.cpp": "a board's serial port, ported to Windows after its mending",
-    "machine/peers/capture_peer.cpp": "the capture peer, ported to Windows after its mending",
-    "common/serial_sysfs.cpp": "the serial devices from sysfs, Linux's, ported after its mending",
-    "album/capture_command.cpp": "a capture's device, FIFO and standard input, ported with the serial devices",
-}
 # A function declared at file scope: a return type, a name, a parameter list
 # and a semicolon (no body).
 DECLARATION = re.compile(r"^(?!\s)(?!using|constexpr|struct|class|enum|#|//|extern\s+const)"
@@ -128,7 +119,7 @@ def may_see_os(source):
     """Whether `source` may include the operating system's headers."""
     if any(source.startswith(prefix) for prefix in COMPOSERS):
         return True
-    if source.startswith("machine/host/") or source in OS_EXCEPTIONS:
+    if source.startswith("machine/host/"):
         return True
     return source.startswith("common/") and source.endswith(("_linux.cpp", "_windows.cpp"))
 

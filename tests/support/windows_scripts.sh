@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the Windows build's test scripts (installer_test.sh,
-# windows_outputs_test.sh, windows_window_test.sh): a work directory
-# removed at the end, the one failure line, and a bounded wait.
+# windows_outputs_test.sh, windows_window_test.sh, windows_boards_test.sh):
+# a work directory removed at the end, the one failure line, a bounded wait,
+# and each build's programs.
 set -eu
 work=$(mktemp -d "${TMPDIR:-/tmp}/pixor-windows.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -21,6 +22,19 @@ within() {
         tries=$((tries - 1))
         sleep 0.1
     done
+}
+
+# PROGRAM ARGUMENTS...: the program of the Linux build in $linux, or of the
+# Windows build in $windows under Wine.
+linux_program() {
+    program=$1
+    shift
+    "$linux/$program" "$@"
+}
+windows_program() {
+    program=$1
+    shift
+    wine "$windows/$program.exe" "$@"
 }
 
 # ended PID: the process has ended.
