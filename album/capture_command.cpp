@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album capture: the pictures a link session printed, from a file or
 // live from a board's serial device, each written once its print is done.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -85,9 +86,9 @@ void split_path(const std::string &path, std::string *directory, std::string *ba
 }
 
 uint64_t now_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return uint64_t(now.tv_sec) * 1'000'000'000 + uint64_t(now.tv_nsec);
+    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
 }
 
 // Prints become sheets: one for the session, margins as blank paper; or
@@ -438,10 +439,9 @@ Ending read_all(int fd, CaptureInput *input, Output *live, uint64_t idle_ns, Cap
 
 std::string start_time_name() {
     time_t now = time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
     char text[32];
-    std::strftime(text, sizeof text, "capture-%Y%m%d-%H%M%S", &local);
+    // The command has one thread: localtime's own buffer serves.
+    std::strftime(text, sizeof text, "capture-%Y%m%d-%H%M%S", std::localtime(&now));
     return text;
 }
 
