@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album capture: the pictures a link session printed, from a file or
 // live from a board's serial device, each written once its print is done.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <functional>
-#include <unistd.h>
 
 #include "album/tool.h"
 #include "app/state.h"
 #include "common/capture.h"
 #include "common/capture_input.h"
 #include "common/counted.h"
+#include "common/file_system.h"
 #include "common/printer_packet.h"
 #include "common/serial_device.h"
 
@@ -77,17 +78,17 @@ std::string hex_byte(uint8_t value) {
 // for each stretch between feeds, the feeds left out.
 // The file name without its directory and last extension, and its directory.
 void split_path(const std::string &path, std::string *directory, std::string *base) {
-    size_t slash = path.rfind('/');
-    *directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    *base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    size_t start = file_name_start(path);
+    *directory = path.substr(0, start);
+    *base = path.substr(start);
     size_t dot = base->rfind('.');
     if (dot != std::string::npos && dot != 0) base->erase(dot);
 }
 
 uint64_t now_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return uint64_t(now.tv_sec) * 1'000'000'000 + uint64_t(now.tv_nsec);
+    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
 }
 
 // Prints become sheets: one for the session, margins as blank paper; or
@@ -179,7 +180,7 @@ class CommandSink : public CaptureSink {
     uint64_t status_at = 0;
     std::string status_text;
     void show_status(const CaptureReader &reader) {
-        if (!isatty(STDERR_FILENO)) return;
+        if (!is_terminal(stderr)) return;
         uint64_t now = now_ns();
         if (now - status_at < STATUS_EVERY_NS) return;
         status_at = now;
@@ -269,7 +270,7 @@ struct Output {
                 forget_under_way(0);
                 return;
             }
-            if (!beside.empty()) unlink(beside.c_str()); // stored after all
+            if (!beside.empty()) std::remove(beside.c_str()); // stored after all
             tool_note("slot %d: %d lines, print %s%s", slot, sheet.picture.lines, prints.c_str(),
                       partial.c_str());
         } else {
@@ -307,7 +308,7 @@ struct Output {
         bool done;
         if (to_album) {
             done = store(sheet, under_way, false);
-            if (done && !beside.empty()) unlink(beside.c_str());
+            if (done && !beside.empty()) std::remove(beside.c_str());
             if (done) beside.clear();
             if (!done) put_beside(sheet, under_way, false);
         } else {
@@ -438,10 +439,9 @@ Ending read_all(int fd, CaptureInput *input, Output *live, uint64_t idle_ns, Cap
 
 std::string start_time_name() {
     time_t now = time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
     char text[32];
-    std::strftime(text, sizeof text, "capture-%Y%m%d-%H%M%S", &local);
+    // The command has one thread: localtime's own buffer serves.
+    std::strftime(text, sizeof text, "capture-%Y%m%d-%H%M%S", std::localtime(&now));
     return text;
 }
 

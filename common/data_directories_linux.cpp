@@ -60,6 +60,8 @@ bool make_directories(const std::string &path, std::string *error) {
 
 } // namespace
 
+const char USER_ALBUM_PLACE[] = "~/.local/share/pixor";
+
 const char USER_ALBUM_HELP[] =
     "  --user-album in the user's album directory ($XDG_DATA_HOME/pixor,\n"
     "  ~/.local/share/pixor), made when missing.\n";

@@ -37,6 +37,8 @@ std::string data_current_directory() {
     return utf8_text(here);
 }
 
+const char USER_ALBUM_PLACE[] = "%LOCALAPPDATA%\\pixor";
+
 const char USER_ALBUM_HELP[] =
     "  --user-album in the user's album directory (%LOCALAPPDATA%\\pixor), made\n"
     "  when missing.\n";

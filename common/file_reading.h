@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <string>
 
+// The path by which standard input opens here ("-" on a command line).
+extern const char STANDARD_INPUT_PATH[];
+
 class BoundedFile {
   public:
     BoundedFile() = default;

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+const char STANDARD_INPUT_PATH[] = "/dev/stdin";
+
 BoundedFile::~BoundedFile() {
     if (descriptor >= 0) close(descriptor);
 }

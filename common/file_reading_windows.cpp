@@ -12,13 +12,21 @@ BoundedFile::~BoundedFile() {
     if (descriptor >= 0) _close(descriptor);
 }
 
+// Standard input has no name on Windows: it gets one that no file may have.
+const char STANDARD_INPUT_PATH[] = "<standard input>";
+
 bool BoundedFile::open(const std::string &path, size_t most, std::string *error) {
     // Shared as every reader here shares, so that a writer may replace the
     // file meanwhile; a directory is opened too, to be told as one.
-    HANDLE file = CreateFileW(wide_text(path).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (path == STANDARD_INPUT_PATH)
+        DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_INPUT_HANDLE), GetCurrentProcess(),
+                        &file, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    else
+        file = CreateFileW(wide_text(path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE || file == nullptr) {
         *error = windows_error_text(GetLastError());
         return false;
     }

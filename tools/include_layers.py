@@ -22,7 +22,8 @@ The rules, from the bottom (HACKING.md, "The layers"):
 
 The operating system's headers (every <NAME.h> but those of the libraries
 the build links, below) are included only in machine/host/ and in common/'s
-OS files (NAME_linux.cpp, NAME_windows.cpp), each OS's version of a file.
+OS files (NAME_linux.cpp, NAME_windows.cpp), each OS's version of a file:
+neither the program's folders nor the companion command's album/ see them.
 """
 
 import argparse
@@ -48,8 +49,9 @@ ROOT_FOR_DEVICES = {"machine/files.h"}
 EXCEPTIONS: set = set()
 # Files outside the layers that may see the whole machine: they compose it.
 COMPOSERS = ["app/main.cpp", "tests/", "bench/", "tools/"]
-# Folders that are not checked here: the companion command has its own
-# rules (it links the shared library, not the machine).
+# Folders whose includes are not checked here: the companion command has its
+# own rules (it links the shared library, not the machine; album_seams.sh
+# checks them). Its operating system's headers are checked as the program's.
 UNCHECKED = ["album/"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -115,7 +117,7 @@ def os_header(header):
 
 def may_see_os(source):
     """Whether `source` may include the operating system's headers."""
-    if any(source.startswith(prefix) for prefix in COMPOSERS + UNCHECKED):
+    if any(source.startswith(prefix) for prefix in COMPOSERS):
         return True
     if source.startswith("machine/host/"):
         return True

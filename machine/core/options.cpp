@@ -11,10 +11,10 @@
 #include "common/command_line.h"
 #include "common/data_directories.h"
 #include "common/file_reading.h"
+#include "common/file_system.h"
 #include "machine/core/machine.h"
 #include "machine/host/decimal.h"
 #include "machine/host/host_console.h"
-#include "machine/host/host_files.h"
 #include "machine/host/messages.h"
 #include "machine/host/window.h"
 #include "machine/peers/peer_drivers.h"
@@ -186,7 +186,7 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
         case SCRIPT:
             if (value.empty()) return fail("--script needs a file");
             // "-": the steps come on standard input.
-            script = value == "-" ? "/dev/stdin" : value;
+            script = value == "-" ? STANDARD_INPUT_PATH : value;
             scripted = true;
             break;
         case PEER_TIMEOUT: {
@@ -235,7 +235,7 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
         message_line("%s", error.c_str());
         return 1;
     }
-    if (!directory.empty() && !host_enter_directory(directory, &error)) {
+    if (!directory.empty() && !enter_directory(directory, &error)) {
         message_line("cannot enter %s: %s", directory.c_str(), error.c_str());
         return 1;
     }

@@ -8,27 +8,25 @@
 #include <csignal>
 #include <windows.h>
 
+#include "common/ending_signals.h"
 #include "machine/host/terminal.h"
 
 namespace {
 
 std::atomic<int> caught{0};
 bool installed = false;
-// Windows ends the process once the handler of a closing console returns
-// (after 5 s at most): it waits here for the run's end.
-constexpr DWORD CLOSING_WAIT_MS = 4500;
 
 [[noreturn]] void end_now() {
     terminal_restore_now();
-    ExitProcess(STATUS_CONTROL_C_EXIT);
+    die_of_signal(SIGINT);
 }
 
 BOOL WINAPI on_console_event(DWORD event) {
-    int signal = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? SIGINT : SIGTERM;
+    int signal = console_event_signal(event);
     int expected = 0;
     // The user insists: no shutdown this time.
     if (!caught.compare_exchange_strong(expected, signal)) end_now();
-    if (signal == SIGTERM) Sleep(CLOSING_WAIT_MS);
+    if (signal == SIGTERM) Sleep(CONSOLE_CLOSING_WAIT_MS);
     return TRUE;
 }
 
@@ -49,6 +47,5 @@ int signal_caught() {
 }
 
 void signal_die(int) {
-    // As Windows ends a console program on Ctrl+C.
     end_now();
 }
