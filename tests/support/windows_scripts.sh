@@ -5,7 +5,7 @@
 # and each build's programs.
 set -eu
 work=$(mktemp -d "${TMPDIR:-/tmp}/pixor-windows.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${PIXOR_KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 
 fail() {
     echo "FAIL: $*" >&2
