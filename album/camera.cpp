@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "album/camera.h"
 #include "album/tool.h"
 #include "app/state.h"
+#include "common/file_reading.h"
 #include "export/region.h"
 
 namespace {
@@ -80,23 +80,21 @@ bool has_magic(const uint8_t *copy) {
 
 // The save read whole: false after the line saying why it is not one.
 bool read_save(const std::string &path, std::vector<uint8_t> *bytes) {
-    std::ifstream file(input_path(path), std::ios::binary);
-    if (!file) {
-        tool_error("camera: cannot read %s: %s", path.c_str(), std::strerror(errno));
+    BoundedFile file;
+    std::string read, error;
+    // One byte more than a save tells a longer file: up to the bound, which
+    // is no failure.
+    if (!file.open(input_path(path), CAMERA_SAVE_BYTES + 1, &error) ||
+        !file.read_to(CAMERA_SAVE_BYTES + 1, &read, &error)) {
+        tool_error("camera: cannot read %s: %s", path.c_str(), error.c_str());
         return false;
     }
-    // One byte more than a save tells a longer file.
-    bytes->resize(CAMERA_SAVE_BYTES + 1);
-    file.read(reinterpret_cast<char *>(bytes->data()), std::streamsize(bytes->size()));
-    if (file.bad()) {
-        tool_error("camera: cannot read %s: %s", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    size_t got = size_t(file.gcount());
+    bytes->assign(read.begin(), read.end());
+    size_t got = read.size();
     if (got != CAMERA_SAVE_BYTES) {
-        tool_error("camera: %s is %s%zu bytes, not a camera's save (%zu bytes)", path.c_str(),
-                   got > CAMERA_SAVE_BYTES ? "more than " : "", std::min(got, CAMERA_SAVE_BYTES),
-                   CAMERA_SAVE_BYTES);
+        tool_error("camera: %s is %s%d bytes, not a camera's save (%d bytes)", path.c_str(),
+                   got > CAMERA_SAVE_BYTES ? "more than " : "",
+                   int(std::min(got, CAMERA_SAVE_BYTES)), int(CAMERA_SAVE_BYTES));
         return false;
     }
     bytes->resize(got);
@@ -234,8 +232,8 @@ int store_photos(const Output &output, const std::vector<Photo> &photos, int fir
                  const Arguments &arguments) {
     std::string reason;
     if (first + int(photos.size()) > ALBUM_SLOTS) {
-        tool_error("camera: %zu photos from slot %d on: the album ends at slot %d", photos.size(),
-                   first, ALBUM_SLOTS - 1);
+        tool_error("camera: %d photos from slot %d on: the album ends at slot %d",
+                   int(photos.size()), first, ALBUM_SLOTS - 1);
         return EXIT_FAILED;
     }
     if (!read_album(&reason)) {

@@ -1,20 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album capture: the pictures a link session printed, from a file or
 // live from a board's serial device, each written once its print is done.
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <functional>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "album/tool.h"
 #include "app/state.h"
 #include "common/capture.h"
+#include "common/capture_input.h"
 #include "common/counted.h"
+#include "common/file_system.h"
 #include "common/printer_packet.h"
 #include "common/serial_device.h"
 
@@ -80,17 +78,17 @@ std::string hex_byte(uint8_t value) {
 // for each stretch between feeds, the feeds left out.
 // The file name without its directory and last extension, and its directory.
 void split_path(const std::string &path, std::string *directory, std::string *base) {
-    size_t slash = path.rfind('/');
-    *directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    *base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    size_t start = file_name_start(path);
+    *directory = path.substr(0, start);
+    *base = path.substr(start);
     size_t dot = base->rfind('.');
     if (dot != std::string::npos && dot != 0) base->erase(dot);
 }
 
 uint64_t now_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return uint64_t(now.tv_sec) * 1'000'000'000 + uint64_t(now.tv_nsec);
+    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
 }
 
 // Prints become sheets: one for the session, margins as blank paper; or
@@ -182,7 +180,7 @@ class CommandSink : public CaptureSink {
     uint64_t status_at = 0;
     std::string status_text;
     void show_status(const CaptureReader &reader) {
-        if (!isatty(STDERR_FILENO)) return;
+        if (!is_terminal(stderr)) return;
         uint64_t now = now_ns();
         if (now - status_at < STATUS_EVERY_NS) return;
         status_at = now;
@@ -272,7 +270,7 @@ struct Output {
                 forget_under_way(0);
                 return;
             }
-            if (!beside.empty()) unlink(beside.c_str()); // stored after all
+            if (!beside.empty()) std::remove(beside.c_str()); // stored after all
             tool_note("slot %d: %d lines, print %s%s", slot, sheet.picture.lines, prints.c_str(),
                       partial.c_str());
         } else {
@@ -310,7 +308,7 @@ struct Output {
         bool done;
         if (to_album) {
             done = store(sheet, under_way, false);
-            if (done && !beside.empty()) unlink(beside.c_str());
+            if (done && !beside.empty()) std::remove(beside.c_str());
             if (done) beside.clear();
             if (!done) put_beside(sheet, under_way, false);
         } else {
@@ -347,7 +345,8 @@ struct Output {
             may_import = true;
             return false;
         }
-        if (!used_slot[slot] && (say ? !may_store("capture", slot, *arguments) : slot_taken(slot, *arguments)))
+        if (!used_slot[slot] &&
+            (say ? !may_store("capture", slot, *arguments) : slot_taken(slot, *arguments)))
             return false;
         if (!store_picture(slot, sheet.picture, &reason)) {
             if (say) tool_error("capture: slot %d unchanged: %s", slot, reason.c_str());
@@ -397,11 +396,11 @@ struct Output {
     }
 };
 
-// Reads fd to its end (or the device's going away) into the reader; live,
-// also until a signal or `idle_ns` without a packet, the picture under way
-// written between reads once prints pause.
+// Reads the device (fd) or the input to its end (or the device's going
+// away) into the reader; live, also until a signal or `idle_ns` without a
+// packet, the picture under way written between reads once prints pause.
 enum class Ending { end, signal, idle };
-Ending read_all(int fd, bool device, Output *live, uint64_t idle_ns, CaptureReader *reader,
+Ending read_all(int fd, CaptureInput *input, Output *live, uint64_t idle_ns, CaptureReader *reader,
                 CommandSink *sink) {
     std::vector<char> piece(READ_PIECE);
     sink->last_packet = now_ns();
@@ -409,18 +408,19 @@ Ending read_all(int fd, bool device, Output *live, uint64_t idle_ns, CaptureRead
         if (ending_signal() != 0) return Ending::signal;
         if (live && idle_ns != 0 && now_ns() - sink->last_packet >= idle_ns) return Ending::idle;
         long got = 0;
-        if (device) {
+        if (input == nullptr) {
             got = serial_read(fd, piece.data(), piece.size(), LOOK_MS);
             if (got == SERIAL_GONE) return Ending::end;
-        } else if (pollfd ready{fd, POLLIN, 0}; !live || poll(&ready, 1, LOOK_MS) > 0) {
-            ssize_t count = read(fd, piece.data(), piece.size());
+        } else if (!live || input->wait(LOOK_MS)) {
+            std::string error;
+            long count = input->read(piece.data(), piece.size(), &error);
             if (count == 0) return Ending::end;
-            if (count < 0 && errno != EINTR) {
+            if (count == CAPTURE_INPUT_FAILED) {
                 sink->clear_status();
-                tool_error("capture: cannot read %s: %s", sink->path.c_str(), std::strerror(errno));
+                tool_error("capture: cannot read %s: %s", sink->path.c_str(), error.c_str());
                 return Ending::end;
             }
-            got = count < 0 ? 0 : long(count);
+            got = count < 0 ? 0 : count;
         }
         // Line by line, so that a signal is looked at between two prints.
         for (long at = 0; at < got;) {
@@ -439,10 +439,9 @@ Ending read_all(int fd, bool device, Output *live, uint64_t idle_ns, CaptureRead
 
 std::string start_time_name() {
     time_t now = time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
     char text[32];
-    std::strftime(text, sizeof text, "capture-%Y%m%d-%H%M%S", &local);
+    // The command has one thread: localtime's own buffer serves.
+    std::strftime(text, sizeof text, "capture-%Y%m%d-%H%M%S", std::localtime(&now));
     return text;
 }
 
@@ -514,21 +513,20 @@ int command_capture(const Arguments &arguments) {
 
     catch_ending_signals();
     int fd = -1;
+    CaptureInput input;
     if (device) {
         fd = serial_open(path, uint32_t(baud), &reason);
         if (fd < 0) {
             tool_error("capture: %s", reason.c_str());
             return EXIT_FAILED;
         }
-    } else {
-        fd = open(input_path(path).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 && ending_signal() == 0) {
-            tool_error("capture: cannot read %s: %s", path.c_str(), std::strerror(errno));
-            return EXIT_FAILED;
-        }
+    } else if (!input.open(path, false, &reason) && ending_signal() == 0) {
+        tool_error("capture: cannot read %s: %s", path.c_str(), reason.c_str());
+        return EXIT_FAILED;
     }
-    struct stat status {};
-    bool regular = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    // Opened, or its opening ended by a signal.
+    bool opened = device || input.is_open();
+    bool regular = input.regular();
     bool live = !regular;
     output.live = live;
     // What a live capture cannot store goes beside the album under a name
@@ -551,14 +549,13 @@ int command_capture(const Arguments &arguments) {
         };
         sink.sheets = &counting;
         CaptureReader reader(&sink);
-        read_all(fd, false, nullptr, 0, &reader, &sink);
+        read_all(-1, &input, nullptr, 0, &reader, &sink);
         reader.finish();
         reader.report_unprinted();
         sink.say_rest();
         counting.complete();
         if (ending_signal() != 0) end_by_signal();
         if (count == 0) {
-            close(fd);
             tool_error("capture: %s: nothing was printed", path.c_str());
             return EXIT_FAILED;
         }
@@ -576,13 +573,10 @@ int command_capture(const Arguments &arguments) {
             }
             for (int n = 0; n < count && fits && too_long == 0; ++n)
                 fits = may_store("capture", output.first_slot + n, arguments);
-            if (!fits || too_long != 0) {
-                close(fd);
-                return EXIT_FAILED;
-            }
+            if (!fits || too_long != 0) return EXIT_FAILED;
         }
         output.total = count;
-        lseek(fd, 0, SEEK_SET);
+        input.rewind();
         sink.report = false;
         sink.packets = 0;
     }
@@ -597,13 +591,11 @@ int command_capture(const Arguments &arguments) {
     sink.sheets = &sheets;
     CaptureReader reader(&sink);
     Ending ending = Ending::signal;
-    if (fd >= 0)
-        ending = read_all(fd, device, live ? &output : nullptr,
+    if (opened)
+        ending = read_all(fd, device ? nullptr : &input, live ? &output : nullptr,
                           uint64_t(idle_seconds) * 1'000'000'000, &reader, &sink);
-    if (device)
-        serial_close(fd);
-    else if (fd >= 0)
-        close(fd);
+    if (device) serial_close(fd);
+    input.close();
     reader.finish();
     sheets.complete();
     // Cut off in the middle of a print: what came of it is kept.
@@ -612,7 +604,7 @@ int command_capture(const Arguments &arguments) {
     sink.clear_status();
     if (ending == Ending::idle && live)
         tool_error("capture: no packet for %ld s: done", idle_seconds);
-    if (output.written == 0 && !output.failed && fd >= 0) {
+    if (output.written == 0 && !output.failed && opened) {
         tool_error("capture: %s: nothing was printed", path.c_str());
         output.failed = true;
     }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // pixor-album list: the slots that hold a picture.
 #include <cstdio>
-#include <sys/stat.h>
 
 #include "album/tool.h"
 #include "app/state.h"
 #include "common/counted.h"
+#include "common/file_system.h"
 
 int command_list(const Arguments &arguments) {
     if (!arguments.words.empty()) {
@@ -26,15 +26,15 @@ int command_list(const Arguments &arguments) {
         char name[ALBUM_NAME_SIZE + 1] = {};
         std::snprintf(name, sizeof name, "%.*s", ALBUM_NAME_SIZE, entry.name);
         std::string state = "whole";
-        struct stat info;
+        PathStatus file = path_status(name);
         if (name[0] == '\0')
             state = "no file named";
-        else if (stat(name, &info) != 0)
+        else if (file.kind == PathKind::missing || file.kind == PathKind::unknown)
             state = "missing";
-        else if (!S_ISREG(info.st_mode))
+        else if (file.kind != PathKind::file)
             state = "not a file";
-        else if (info.st_size < entry.size)
-            state = "short: " + counted(info.st_size, "byte");
+        else if (file.size < entry.size)
+            state = "short: " + counted(file.size, "byte");
         if (entry.size % TILE_ROW_BYTES != 0) state += ", ends inside a tile row";
         if (entry.size > OUTDATA_SIZE) state += ", too large: PIXOR reads 32000 bytes";
         std::printf("%4d  %5u  %5d  %-13s  %s\n", slot, unsigned(entry.size),

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <getopt.h>
 #include <iterator>
-#include <unistd.h>
 
 #include "album/tool.h"
 #include "app/state.h"
 #include "common/command_line.h"
+#include "common/file_system.h"
 
 namespace {
 
@@ -271,8 +271,9 @@ int main(int argc, char **argv) {
     if (!parse(argc - first, argv + first, command, &parsed, &status)) return status;
     const char *directory = parsed.directory;
     Arguments &arguments = parsed.arguments;
-    if (directory != nullptr && chdir(directory) != 0) {
-        tool_error("cannot enter %s: %s", directory, std::strerror(errno));
+    std::string error;
+    if (directory != nullptr && !enter_directory(directory, &error)) {
+        tool_error("cannot enter %s: %s", directory, error.c_str());
         return EXIT_FAILED;
     }
     if (!allocate_buffers()) return EXIT_FAILED;

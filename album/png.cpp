@@ -71,7 +71,8 @@ int command_png(const Arguments &arguments) {
         return EXIT_FAILED;
     }
     for (int slot : named)
-        if (has_picture(slot) && !export_slot(slot, pictures[size_t(slot)], palette, scale, look, out))
+        if (has_picture(slot) &&
+            !export_slot(slot, pictures[size_t(slot)], palette, scale, look, out))
             status = EXIT_FAILED;
     return status;
 }

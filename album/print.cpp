@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "album/tool.h"
 #include "app/state.h"
+#include "common/file_system.h"
 #include "common/printer_board.h"
 #include "common/serial_port.h"
 #include "common/shown_text.h"
@@ -129,7 +129,7 @@ int command_print(const Arguments &arguments) {
             tool_error("%s: %s", device->c_str(), shown_line(line).c_str());
     };
     board.opened();
-    bool terminal = isatty(STDOUT_FILENO) != 0;
+    bool terminal = is_terminal(stdout);
     int sent = 0, bands = 0;
     for (const BoardPrint &print : prints) bands += print.band_count();
     auto band_done = [&](int done, int total) {

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "album/tool.h"
 #include "app/state.h"
 #include "common/album_lock.h"
 #include "common/counted.h"
+#include "common/data_directories.h"
+#include "common/file_system.h"
 #include "export/region.h"
 #include "store/album.h"
 
@@ -80,19 +80,19 @@ bool parse_slot(const std::string &text, int *slot) {
 }
 
 bool read_album(std::string *reason) {
-    struct stat info;
-    if (stat(ALBUM_FILE, &info) != 0 && errno == ENOENT) return true; // the blank album
+    if (path_status(ALBUM_FILE).kind == PathKind::missing) return true; // the blank album
     if (load_album()) return true;
     *reason = std::string("cannot open ") + ALBUM_FILE + " for reading and writing";
     return false;
 }
 
 bool read_existing_album(std::string *reason) {
-    struct stat info;
-    if (stat(ALBUM_FILE, &info) != 0) {
+    PathKind kind = path_status(ALBUM_FILE).kind;
+    if (kind == PathKind::missing || kind == PathKind::unknown) {
         *reason = std::string("no album here (") + ALBUM_FILE +
                   " not found): -C DIR names the album's directory (pixor --user-album keeps "
-                  "it in ~/.local/share/pixor)";
+                  "it in " +
+                  USER_ALBUM_PLACE + ")";
         return false;
     }
     return read_album(reason);
@@ -111,10 +111,10 @@ bool may_store(const char *command, int slot, const Arguments &arguments) {
 }
 
 bool is_directory(const std::string &path, std::string *reason) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        *reason = path + ": " + std::strerror(errno);
-    else if (!S_ISDIR(info.st_mode))
+    PathStatus status = path_status(path);
+    if (status.kind == PathKind::missing || status.kind == PathKind::unknown)
+        *reason = path + ": " + status.error;
+    else if (status.kind != PathKind::directory)
         *reason = path + ": not a directory";
     else
         return true;
@@ -150,10 +150,10 @@ bool store_picture(int slot, const Picture &picture, std::string *reason) {
     if (!ok) {
         // The album on disk names the old picture or the new one, whole.
         if (!load_album()) std::memcpy(album, before, sizeof before);
-        if (std::strncmp(album[slot].name, staging, ALBUM_NAME_SIZE) != 0) unlink(staging);
+        if (std::strncmp(album[slot].name, staging, ALBUM_NAME_SIZE) != 0) std::remove(staging);
         return false;
     }
-    unlink(staging);
+    std::remove(staging);
     return true;
 }
 

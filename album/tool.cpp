@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "album/tool.h"
 #include "app/state.h"
+#include "common/file_reading.h"
+#include "common/file_system.h"
 
 void tool_error(const char *format, ...) {
     std::fputs("pixor-album: ", stderr);
@@ -41,7 +41,7 @@ void tool_note(const char *format, ...) {
 }
 
 bool take_standard_output(const char *command) {
-    if (isatty(STDOUT_FILENO)) {
+    if (is_terminal(stdout)) {
         tool_error("%s: --out - writes binary to standard output, which is a terminal: send it "
                    "to a file or a pipe (> FILE, | PROGRAM)",
                    command);
@@ -52,17 +52,20 @@ bool take_standard_output(const char *command) {
 }
 
 bool ensure_out_directory(const std::string &path, std::string *reason) {
-    if (mkdir(path.c_str(), 0777) == 0) return true;
-    if (errno != EEXIST) {
-        *reason = path + ": " + std::strerror(errno);
-        if (errno == ENOENT) *reason += " (only its last directory is made: make the rest first)";
+    std::string error;
+    MadeDirectory made = make_directory(path, &error);
+    if (made == MadeDirectory::made) return true;
+    if (made != MadeDirectory::exists) {
+        *reason = path + ": " + error;
+        if (made == MadeDirectory::no_parent)
+            *reason += " (only its last directory is made: make the rest first)";
         return false;
     }
     return is_directory(path, reason);
 }
 
 std::string input_path(const std::string &name) {
-    return name == "-" ? "/dev/stdin" : name;
+    return name == "-" ? STANDARD_INPUT_PATH : name;
 }
 
 const std::string *Arguments::option(const char *name) const {
@@ -174,18 +177,14 @@ bool output_file_option(const char *command, const Arguments &arguments, std::st
     *status = EXIT_FAILED;
     *path = *text;
     if (*path == "-") return take_standard_output(command);
-    size_t slash = path->rfind('/');
-    std::string directory = slash == std::string::npos ? "."
-                            : slash == 0               ? "/"
-                                                       : path->substr(0, slash);
-    std::string reason;
+    std::string directory = directory_of(*path);
+    std::string reason, error;
     if (!is_directory(directory, &reason))
         tool_error("%s: cannot write %s: %s", command, path->c_str(), reason.c_str());
     else if (is_directory(*path, &reason))
         tool_error("%s: cannot write %s: a directory", command, path->c_str());
-    else if (access(directory.c_str(), W_OK) != 0 ||
-             (access(path->c_str(), F_OK) == 0 && access(path->c_str(), W_OK) != 0))
-        tool_error("%s: cannot write %s: %s", command, path->c_str(), std::strerror(errno));
+    else if (!may_write_file(directory, *path, &error))
+        tool_error("%s: cannot write %s: %s", command, path->c_str(), error.c_str());
     else
         return true;
     return false;

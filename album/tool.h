@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/album_lock.h"
+#include "common/ending_signals.h"
 #include "common/png_file.h"
 
 // Exit statuses.
@@ -234,14 +235,6 @@ bool read_slot_pictures(const char *command, const std::vector<int> &slots, cons
 // The line when no slot gave a picture: "COMMAND: no pictures in the album"
 // (all) or "in the slots given", "nothing written". Returns EXIT_FAILED.
 int nothing_written(const char *command, bool all);
-
-// The signals that end a command (SIGINT, SIGTERM, SIGHUP) are noted, so
-// that it stops where it leaves things whole; a blocking open or read
-// returns at once. Then it ends by the signal.
-void catch_ending_signals();
-// The first one caught, or 0.
-int ending_signal();
-[[noreturn]] void end_by_signal();
 
 int command_list(const Arguments &arguments);
 int command_png(const Arguments &arguments);

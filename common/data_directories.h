@@ -19,5 +19,11 @@ std::string find_data_file(const std::string &name);
 // says where a file was looked for.
 std::string data_search_places();
 // $XDG_DATA_HOME/pixor, by default ~/.local/share/pixor, made when missing
-// (its parents too). False with the reason.
+// (its parents too); on Windows %LOCALAPPDATA%\pixor. False with the reason.
 bool make_user_album_directory(std::string *directory, std::string *error);
+// That directory as a user writes it: "~/.local/share/pixor",
+// "%LOCALAPPDATA%\pixor".
+extern const char USER_ALBUM_PLACE[];
+// How --help tells of --user-album and that directory: the end of a
+// sentence, line breaks and indent included.
+extern const char USER_ALBUM_HELP[];

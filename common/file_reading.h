@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <string>
 
+// The path by which standard input opens here ("-" on a command line).
+extern const char STANDARD_INPUT_PATH[];
+
 class BoundedFile {
   public:
     BoundedFile() = default;
@@ -23,6 +26,8 @@ class BoundedFile {
     bool read_to(size_t count, std::string *bytes, std::string *error);
 
   private:
+    // Reads what there is: the bytes, 0 at the end, -1 with the reason.
+    long read_some(char *buffer, size_t size, std::string *error);
     int descriptor = -1;
     size_t limit = 0;
     long long regular_size = -1; // a regular file's size, -1 for any other

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/serial_port.h"
 
-#include <cerrno>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include <chrono>
+#include <thread>
 
 #include "common/serial_device.h"
 
@@ -16,7 +14,7 @@ constexpr int WRITE_LIMIT_MS = 2000;
 constexpr int WRITE_LOOK_MS = 10;
 // How long DTR stays low for a reset, long enough for a board's reset
 // circuit to see the edge.
-constexpr useconds_t RESET_LOW_US = 100'000;
+constexpr std::chrono::milliseconds RESET_LOW{100};
 
 // Writes every byte, waiting while the device's output is full, at most
 // WRITE_LIMIT_MS in all or until stop() holds. False when the device has
@@ -25,27 +23,23 @@ bool write_all(int fd, const uint8_t *bytes, size_t size, const std::function<bo
     size_t done = 0;
     int waited = 0;
     while (done < size) {
-        ssize_t wrote = ::write(fd, bytes + done, size - done);
-        if (wrote > 0) {
-            done += size_t(wrote);
-            continue;
+        long wrote = serial_write(fd, bytes + done, size - done, 0);
+        if (wrote == 0) {
+            if (waited >= WRITE_LIMIT_MS || (stop && stop())) return false;
+            wrote = serial_write(fd, bytes + done, size - done, WRITE_LOOK_MS);
+            waited += WRITE_LOOK_MS;
         }
-        if (wrote < 0 && errno != EAGAIN && errno != EINTR) return false;
-        if (waited >= WRITE_LIMIT_MS || (stop && stop())) return false;
-        pollfd ready{fd, POLLOUT, 0};
-        poll(&ready, 1, WRITE_LOOK_MS);
-        if (ready.revents & (POLLHUP | POLLERR)) return false;
-        waited += WRITE_LOOK_MS;
+        if (wrote == SERIAL_GONE) return false;
+        done += size_t(wrote);
     }
     return true;
 }
 
 // DTR low, then high; false when the device has no modem lines.
 bool pulse_dtr(int fd) {
-    int dtr = TIOCM_DTR;
-    if (ioctl(fd, TIOCMBIC, &dtr) != 0) return false;
-    usleep(RESET_LOW_US);
-    return ioctl(fd, TIOCMBIS, &dtr) == 0;
+    if (!serial_set_dtr(fd, false)) return false;
+    std::this_thread::sleep_for(RESET_LOW);
+    return serial_set_dtr(fd, true);
 }
 
 } // namespace
@@ -79,6 +73,6 @@ bool SerialPort::reset(std::string *error) {
     if (fd >= 0 && pulse_dtr(fd)) return true;
     // Closed for as long as DTR would be low.
     close();
-    usleep(RESET_LOW_US);
+    std::this_thread::sleep_for(RESET_LOW);
     return open(error);
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the kernel's sysfs says of a serial device (Linux only).
+// What the kernel's sysfs says of a serial device (Linux only: serial_sysfs_linux.cpp).
 #pragma once
 
 #include <string>

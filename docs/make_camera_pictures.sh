@@ -13,25 +13,11 @@ docs=$(realpath docs)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 "$album_tool" -q -C "$scratch" capture "$capture" --to-album 0
+python3 tools/camera_save.py "$scratch/GBPIC000.DAT" "$scratch/camera.sav"
 python3 - "$scratch" <<'EOF'
 import sys
 from PIL import Image
 scratch = sys.argv[1]
-# The print is 20 x 18 tiles, its frame's band of lettering at the top: the
-# 16 x 14 tiles from tile (2, 4) are the photo.
-screen = open(scratch + '/GBPIC000.DAT', 'rb').read()
-save = bytearray(0x20000)
-for row in range(14):
-    start = (4 + row) * 320 + 2 * 16
-    save[0x2000 + row * 256:0x2000 + (row + 1) * 256] = screen[start:start + 256]
-index = bytes([0] + [0xFF] * 29) + b'Magic'
-total, exclusive = 0x4E, 0x54
-for byte in index:
-    total, exclusive = (total + byte) & 0xFF, exclusive ^ byte
-index += bytes([total, exclusive])
-save[0x11B2:0x11B2 + len(index)] = index
-save[0x11D7:0x11D7 + len(index)] = index
-open(scratch + '/camera.sav', 'wb').write(save)
 # A frame: diagonal stripes of the two greys, a black line around the edge
 # and around the photo's window at (16, 16), which stays white.
 frame = Image.new('P', (160, 144))

@@ -1,6 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts where (Debian's and freedesktop's places),
-# and the Debian package CPack builds of it.
+# and the Debian package CPack builds of it; on Windows, the installer.
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/windows/installer.cmake)
+    return()
+endif()
 set(PIXOR_APP_ID org.pixor.Pixor)
 set(PIXOR_RELEASE_DATE 2026-12-31)
 set(PACKAGING ${CMAKE_CURRENT_SOURCE_DIR}/packaging)

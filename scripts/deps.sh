@@ -21,3 +21,5 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libpng-dev libgif-dev libsdl2-dev libx11-dev)
+# What scripts/windows.sh cross-builds and tests with.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis googletest dpkg-dev)

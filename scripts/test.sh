@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds and runs every test: a plain build, an ASan+UBSan build, a
-# ThreadSanitizer build, and the fuzzers for a bounded time. The plain
-# build's tests build the Debian package and check it with lintian,
-# desktop-file-validate, appstreamcli, mandoc and man, and bash-completion.
+# Builds and runs every test: a plain build, the Windows build under Wine,
+# an ASan+UBSan build, a ThreadSanitizer build, and the fuzzers for a
+# bounded time. The plain build's tests build the Debian package and check
+# it with lintian, desktop-file-validate, appstreamcli, mandoc and man, and
+# bash-completion; the Windows build's compare its files with the plain
+# build's and install and uninstall its installer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -24,6 +26,15 @@ configure_and_test() {
 
 echo "== plain build"
 configure_and_test build/test
+echo "== Windows build, under Wine"
+PIXOR_JOBS=$jobs ./scripts/windows.sh -DPIXOR_LINUX_BUILD="$PWD/build/test"
+# In a subshell: Wine's environment stays out of the builds after it.
+(
+    . scripts/wine.sh
+    wine_start "$PWD/build/windows/wine"
+    trap wine_stop EXIT
+    cd build/windows/pixor && ctest --output-on-failure -j "$jobs"
+)
 echo "== address and undefined behaviour sanitizers"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     configure_and_test build/asan -DPIXOR_SANITIZE=address -DPIXOR_BENCH=OFF \

@@ -19,6 +19,11 @@ The rules, from the bottom (HACKING.md, "The layers"):
   machine/core  anything of the machine; nothing includes it but the entry
                 point, tests, benchmarks and tools
   the program   its own folders and the root headers
+
+The operating system's headers (every <NAME.h> but those of the libraries
+the build links, below) are included only in machine/host/ and in common/'s
+OS files (NAME_linux.cpp, NAME_windows.cpp), each OS's version of a file:
+neither the program's folders nor the companion command's album/ see them.
 """
 
 import argparse
@@ -44,11 +49,16 @@ ROOT_FOR_DEVICES = {"machine/files.h"}
 EXCEPTIONS: set = set()
 # Files outside the layers that may see the whole machine: they compose it.
 COMPOSERS = ["app/main.cpp", "tests/", "bench/", "tools/"]
-# Folders that are not checked here: the companion command has its own
-# rules (it links the shared library, not the machine).
+# Folders whose includes are not checked here: the companion command has its
+# own rules (it links the shared library, not the machine; album_seams.sh
+# checks them). Its operating system's headers are checked as the program's.
 UNCHECKED = ["album/"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+SYSTEM_INCLUDE = re.compile(r"^\s*#\s*include\s+<([^>]+)>", re.M)
+# Headers with ".h" that are not the operating system's: the libraries the
+# build links, the C library's getopt, the compiler's intrinsics.
+LIBRARY_HEADERS = {"png.h", "gif_lib.h", "SDL.h", "getopt.h", "immintrin.h"}
 # A function declared at file scope: a return type, a name, a parameter list
 # and a semicolon (no body).
 DECLARATION = re.compile(r"^(?!\s)(?!using|constexpr|struct|class|enum|#|//|extern\s+const)"
@@ -100,6 +110,20 @@ def allowed(source, target):
     return False
 
 
+def os_header(header):
+    """Whether a <header> is the operating system's."""
+    return header.endswith(".h") and header not in LIBRARY_HEADERS
+
+
+def may_see_os(source):
+    """Whether `source` may include the operating system's headers."""
+    if any(source.startswith(prefix) for prefix in COMPOSERS):
+        return True
+    if source.startswith("machine/host/"):
+        return True
+    return source.startswith("common/") and source.endswith(("_linux.cpp", "_windows.cpp"))
+
+
 def sources(root):
     for top in sorted(os.listdir(root)):
         if top.startswith(".") or top == "build":
@@ -148,8 +172,8 @@ def circles(edges):
 
 
 def unit_of(path):
-    """A header and its source file are one unit."""
-    return os.path.splitext(path)[0]
+    """A header and its source files (each OS's version too) are one unit."""
+    return re.sub(r"_(linux|windows)$", "", os.path.splitext(path)[0])
 
 
 def main():
@@ -170,6 +194,10 @@ def main():
             per_folder[os.path.dirname(source)] += 1
         with open(os.path.join(root, source), encoding="utf-8") as stream:
             text = stream.read()
+        if not may_see_os(source):
+            for header in SYSTEM_INCLUDE.findall(text):
+                if os_header(header):
+                    broken.append((source, "<" + header + ">"))
         for target in INCLUDE.findall(text):
             if target not in known:
                 continue
@@ -191,7 +219,7 @@ def main():
     print("files per folder:")
     for folder in sorted(per_folder):
         print(f"  {folder:24} {per_folder[folder]}")
-    print(f"includes that break a layer rule: {len(broken)}")
+    print(f"includes that break a layer rule (the OS's headers among them): {len(broken)}")
     for source, target in broken:
         print(f"  {source} -> {target}")
     folder_circles = circles(folder_edges)

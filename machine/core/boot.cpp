@@ -8,7 +8,7 @@
 
 #include "common/file_replacement.h"
 #include "machine/core/scheduler.h"
-#include "machine/core/signals.h"
+#include "machine/host/ending_signals.h"
 #include "machine/host/messages.h"
 #include "machine/host/window.h"
 #include "machine/instruments/port_log.h"

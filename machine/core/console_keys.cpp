@@ -2,9 +2,7 @@
 // The console's key wait: from the window's keyboard, the terminal, or
 // the BIOS buffer that scripted keys fill.
 #include <chrono>
-#include <poll.h>
 #include <thread>
-#include <unistd.h>
 
 #include "machine/core/boot.h"
 #include "machine/host/terminal.h"
@@ -20,8 +18,7 @@ namespace {
 // The window's keys, or the terminal's when standard input is one; the
 // thread sleeps between looks.
 int wait_window_key() {
-    termios saved{};
-    bool terminal = isatty(STDIN_FILENO) != 0 && terminal_raw_begin(&saved);
+    bool terminal = terminal_raw_begin();
     const bool raw_mode = terminal;
     program_sleeping(true);
     int key = -1;
@@ -31,20 +28,19 @@ int wait_window_key() {
             break;
         }
         if (close_requested()) break;
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (terminal && poll(&input, 1, 5) > 0) {
-            unsigned char byte = 0;
-            if (read(STDIN_FILENO, &byte, 1) == 1) {
-                key = byte;
-                break;
-            }
+        int byte = terminal ? terminal_read_key(5) : TERMINAL_NOTHING;
+        if (byte >= 0) {
+            key = byte;
+            break;
+        }
+        if (byte == TERMINAL_GONE) {
             terminal = false;
         } else if (!terminal) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
     program_sleeping(false);
-    if (raw_mode) terminal_raw_end(saved);
+    if (raw_mode) terminal_raw_end();
     return key;
 }
 

@@ -7,19 +7,21 @@
 #include <cstring>
 #include <getopt.h>
 #include <string>
-#include <unistd.h>
 
 #include "common/command_line.h"
 #include "common/data_directories.h"
 #include "common/file_reading.h"
+#include "common/file_system.h"
 #include "machine/core/machine.h"
 #include "machine/host/decimal.h"
+#include "machine/host/host_console.h"
 #include "machine/host/messages.h"
+#include "machine/host/window.h"
 #include "machine/peers/peer_drivers.h"
 
 namespace {
 
-const char USAGE[] =
+const char USAGE_HEAD[] =
     "Usage: pixor [-C DIR | --user-album] [--headless] [--realtime] [--square-pixels]\n"
     "             [--fullscreen] [--link PEER] [--answers fixed|printer]\n"
     "             [--script FILE] [--printer-output FILE] [--port-log FILE]\n"
@@ -28,9 +30,9 @@ const char USAGE[] =
     "  Receives pictures from a Game Boy as a Game Boy Printer, keeps them in an\n"
     "  album, exports and prints them. PIXOR works in the current directory (its\n"
     "  album, exports, and the background PIXOR.pcx, which is otherwise taken from\n"
-    "  the installed data directory); -C DIR (--directory DIR) works in DIR,\n"
-    "  --user-album in the user's album directory ($XDG_DATA_HOME/pixor,\n"
-    "  ~/.local/share/pixor), made when missing.\n"
+    "  the installed data directory); -C DIR (--directory DIR) works in DIR,\n";
+// Then USER_ALBUM_HELP, the user's album directory as this OS has it.
+const char USAGE_TAIL[] =
     "  Without --headless PIXOR runs in real time in a window (Alt+Enter: full\n"
     "  screen; closing the window ends the run as QUIT does); with no display\n"
     "  it runs headless. --headless runs in virtual time with no window, or in\n"
@@ -108,15 +110,10 @@ int read_script(const std::string &path, std::vector<ScriptStep> *steps) {
     return parse_script(text, path, steps, &reason) ? 0 : fail(reason);
 }
 
-bool display_available() {
-    const char *x11 = std::getenv("DISPLAY");
-    const char *wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-}
-
 } // namespace
 
 int machine_start(int argc, char **argv, const std::vector<std::string> &data_files) {
+    host_console_attach();
     MachineConfig config;
     std::string link = "gameboy";
     std::string script;
@@ -189,7 +186,7 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
         case SCRIPT:
             if (value.empty()) return fail("--script needs a file");
             // "-": the steps come on standard input.
-            script = value == "-" ? "/dev/stdin" : value;
+            script = value == "-" ? STANDARD_INPUT_PATH : value;
             scripted = true;
             break;
         case PEER_TIMEOUT: {
@@ -218,7 +215,9 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
             user_album = true;
             break;
         case 'h':
-            std::fputs(USAGE, stdout);
+            std::fputs(USAGE_HEAD, stdout);
+            std::fputs(USER_ALBUM_HELP, stdout);
+            std::fputs(USAGE_TAIL, stdout);
             std::exit(0);
         case VERSION:
             std::puts("pixor " PIXOR_VERSION);
@@ -236,8 +235,8 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
         message_line("%s", error.c_str());
         return 1;
     }
-    if (!directory.empty() && chdir(directory.c_str()) != 0) {
-        message_line("cannot enter %s: %s", directory.c_str(), std::strerror(errno));
+    if (!directory.empty() && !enter_directory(directory, &error)) {
+        message_line("cannot enter %s: %s", directory.c_str(), error.c_str());
         return 1;
     }
     if (answers == "printer") config.environment.push_back("PIXOR_ANSWERS=PRINTER");
@@ -255,7 +254,7 @@ int machine_start(int argc, char **argv, const std::vector<std::string> &data_fi
     }
     // The window runs in real time: the peer is made for the clock it will
     // run under.
-    bool no_display = !headless && !display_available();
+    bool no_display = !headless && !window_display_available();
     config.window = !headless && !no_display;
     std::string settings = colon == std::string::npos ? "" : link.substr(colon + 1);
     if (driver->needs_realtime || config.window ||

@@ -47,9 +47,12 @@ class PortDevice {
     virtual std::vector<std::string> ports() = 0; // the /dev/parport* nodes
     // The group that owns the device node, "" when unknown.
     virtual std::string owner_group(const std::string &path) = 0;
+    // A line for the user when this host gives no program a parallel port
+    // at all, "" when it may.
+    virtual std::string refusal() { return ""; }
 };
 
-// The kernel's ppdev driver.
+// The kernel's ppdev driver (on Windows, a device that refuses).
 std::unique_ptr<PortDevice> ppdev_device();
 
 // Where the machine gets its port device: the kernel's, unless a test puts

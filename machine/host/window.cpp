@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "machine/host/display.h"
 #include "machine/host/window.h"
 #include "machine/host/window_title.h"
 #include "machine/host/x11_errors.h"
@@ -75,36 +76,6 @@ bool presenter_from_environment(Presenter *presenter, std::string *error) {
                  "\": it must be accelerated, software or surface";
         return false;
     }
-    return true;
-}
-
-bool environment_set(const char *name) {
-    const char *value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
-// The video drivers SDL is to try: x11 for a DISPLAY, wayland for a
-// WAYLAND_DISPLAY its library can find (a path, or a name in
-// XDG_RUNTIME_DIR). Asked to connect without XDG_RUNTIME_DIR, Wayland's
-// library prints a line of its own on standard error: it is not asked.
-// False, with the reason, when neither can be tried.
-bool choose_video_drivers(std::string *error) {
-    std::string drivers;
-    if (environment_set("DISPLAY")) drivers = "x11";
-    const char *wayland = std::getenv("WAYLAND_DISPLAY");
-    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (wayland != nullptr && *wayland != '\0') {
-        if (wayland[0] == '/' || (runtime != nullptr && runtime[0] == '/'))
-            drivers += drivers.empty() ? "wayland" : ",wayland";
-        else if (drivers.empty())
-            *error = std::string("Wayland display '") + wayland +
-                     "' cannot be reached: XDG_RUNTIME_DIR is not set";
-    }
-    if (drivers.empty()) {
-        if (error->empty()) *error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
-        return false;
-    }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     return true;
 }
 
@@ -190,22 +161,21 @@ bool Window::open(std::string *error) {
     // X image, not a GL texture behind SDL's back.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // SIGINT and SIGTERM are the machine's (machine/core/signals.h).
+    // SIGINT and SIGTERM are the machine's (machine/host/ending_signals.h).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // SDL_VIDEODRIVER in the environment chooses the drivers itself.
-    bool chosen = !environment_set("SDL_VIDEODRIVER");
+    const char *given = std::getenv("SDL_VIDEODRIVER");
+    bool chosen = given == nullptr || *given == '\0';
     if (chosen && !choose_video_drivers(error)) return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        const char *name = std::getenv(environment_set("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY");
-        *error = chosen ? std::string("display '") + name + "' cannot be reached" : SDL_GetError();
+        *error = chosen ? unreachable_display() : SDL_GetError();
         return false;
     }
     // With no display to reach SDL falls back to drivers that show nothing.
     const char *driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-        const char *name = std::getenv("DISPLAY");
-        *error = std::string("display '") + (name ? name : "") + "' cannot be reached";
+        *error = unreachable_display();
         return false;
     }
     if (driver != nullptr && std::strcmp(driver, "x11") == 0) x11_errors_install(window_taken_away);

@@ -46,6 +46,9 @@ struct WindowSinks {
     void (*lost)(const char *why) = nullptr;
 };
 
+// Whether the host has a display to open a window on (on Linux one named
+// in the environment, DISPLAY or WAYLAND_DISPLAY; Windows always has one).
+bool window_display_available();
 bool window_open(const WindowOptions &options, const WindowSinks &sinks, std::string *error);
 void window_close();
 // Frames the window has presented since the process started.

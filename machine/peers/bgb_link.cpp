@@ -51,9 +51,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "machine/host/host_clock.h"
 #include "machine/host/tcp_socket.h"
@@ -162,9 +159,10 @@ void say(const std::string &line) {
 
 class BgbLink : public LinkPeer {
   public:
-    BgbLink(int socket_fd, int listener_fd, std::string where, std::string handshake_rest)
-        : listener(listener_fd), place(std::move(where)), input(std::move(handshake_rest)) {
-        if (socket_fd >= 0) begin_connection(socket_fd, true);
+    BgbLink(TcpSocket connection, TcpSocket listening, std::string where,
+            std::string handshake_rest)
+        : listener(listening), place(std::move(where)), input(std::move(handshake_rest)) {
+        if (connection != NO_SOCKET) begin_connection(connection, true);
     }
     ~BgbLink() override { stop(); }
 
@@ -178,16 +176,16 @@ class BgbLink : public LinkPeer {
         if (next_poll != NEVER) return next_poll;
         // Quiet: the socket is looked at whenever the device thread wakes,
         // and the listener too while a silent connection may give way.
-        int fd = socket_fd_unlocked();
-        pollfd ready[2] = {{fd >= 0 ? fd : listener, POLLIN, 0}, {-1, POLLIN, 0}};
-        if (may_give_way(now)) ready[1].fd = listener;
-        if (ready[0].fd >= 0 && poll(ready, 2, 0) > 0) return now;
+        TcpSocket connection = socket_unlocked();
+        TcpSocket watched = connection != NO_SOCKET ? connection : listener;
+        if (watched != NO_SOCKET && tcp_wait(watched, false, 0)) return now;
+        if (may_give_way(now) && connection_waits()) return now;
         uint64_t next = NEVER;
-        if (fd >= 0 && !handshaken)
+        if (connection != NO_SOCKET && !handshaken)
             next = connected_at + (listener >= 0 && now < connected_at + HANDSHAKE_GRACE
                                        ? HANDSHAKE_GRACE
                                        : HANDSHAKE_LIMIT);
-        if (fd >= 0 && active) next = std::min(next, last_sent_own + HEARTBEAT);
+        if (connection != NO_SOCKET && active) next = std::min(next, last_sent_own + HEARTBEAT);
         return next;
     }
 
@@ -201,8 +199,8 @@ class BgbLink : public LinkPeer {
         bool busy = false;
         if (may_give_way(now) && connection_waits())
             end_connection("a connection said nothing for half a second while another waited");
-        if (socket_fd_unlocked() < 0 && listener >= 0) accept_connection();
-        if (socket_fd_unlocked() >= 0) busy = serve(now);
+        if (socket_unlocked() == NO_SOCKET && listener != NO_SOCKET) accept_connection();
+        if (socket_unlocked() != NO_SOCKET) busy = serve(now);
         if (busy) last_traffic = now;
         next_poll = now - std::min(now, last_traffic) < BUSY_SPELL ? now + BUSY_POLL : NEVER;
     }
@@ -217,7 +215,7 @@ class BgbLink : public LinkPeer {
         shift = uint8_t(shift << 1 | ((value & LPT_DATA_PIN5) ? 1 : 0));
         if (++edges < 8) return;
         edges = 0;
-        if (socket_fd < 0) {
+        if (socket == NO_SOCKET) {
             if (!told_unconnected) say("printing with nobody connected: the bytes go nowhere");
             told_unconnected = true;
             return;
@@ -229,8 +227,8 @@ class BgbLink : public LinkPeer {
     void stop() override {
         if (stopped) return;
         stopped = true;
-        int fd = socket_fd_unlocked();
-        if (fd >= 0) {
+        TcpSocket connection = socket_unlocked();
+        if (connection != NO_SOCKET) {
             // What was printed reaches the other side before the goodbye,
             // and the goodbye before the socket closes: unread input would
             // make the close a reset that can destroy what is in flight.
@@ -240,25 +238,25 @@ class BgbLink : public LinkPeer {
             auto left = [deadline] { return deadline - std::min(deadline, host_clock_ns()); };
             while (flush_locked() && !output.empty() && left() > 0) {
                 guard.unlock();
-                bool taken = tcp_wait(fd, true, left());
+                bool taken = tcp_wait(connection, true, left());
                 guard.lock();
                 if (!taken) break;
             }
             guard.unlock();
-            shutdown(fd, SHUT_WR);
+            tcp_shutdown_sending(connection);
             char discard[4096];
-            while (left() > 0 && tcp_wait(fd, false, left()) &&
-                   recv(fd, discard, sizeof discard, 0) > 0) {
+            while (left() > 0 && tcp_wait(connection, false, left()) &&
+                   tcp_receive(connection, discard, sizeof discard) > 0) {
             }
             end_connection("");
         }
-        if (listener >= 0) close(listener);
-        listener = -1;
+        if (listener != NO_SOCKET) tcp_close(listener);
+        listener = NO_SOCKET;
     }
 
   private:
     // Owned by the device thread (and by the booting thread before it runs).
-    int listener = -1;
+    TcpSocket listener = NO_SOCKET;
     std::string place;
     std::string input;
     bool peer_closed = false;
@@ -288,7 +286,7 @@ class BgbLink : public LinkPeer {
 
     // Shared with the threads that write the data register, under the lock.
     std::mutex lock;
-    int socket_fd = -1;
+    TcpSocket socket = NO_SOCKET;
     std::string output;
     bool send_failed = false;
     // Also read by the device thread while it decides when to act.
@@ -300,22 +298,19 @@ class BgbLink : public LinkPeer {
     bool told_unconnected = false;
 
     // Only the device thread changes the socket, so it may read it unlocked.
-    int socket_fd_unlocked() const { return socket_fd; }
+    TcpSocket socket_unlocked() const { return socket; }
 
     bool may_give_way(uint64_t now) const {
-        return socket_fd_unlocked() >= 0 && !handshaken && listener >= 0 &&
+        return socket_unlocked() != NO_SOCKET && !handshaken && listener != NO_SOCKET &&
                now - std::min(now, connected_at) >= HANDSHAKE_GRACE;
     }
 
-    bool connection_waits() const {
-        pollfd ready{listener, POLLIN, 0};
-        return poll(&ready, 1, 0) > 0;
-    }
+    bool connection_waits() const { return tcp_wait(listener, false, 0); }
 
-    void begin_connection(int fd, bool handshake_done) {
+    void begin_connection(TcpSocket connection, bool handshake_done) {
         {
             std::lock_guard<std::mutex> guard(lock);
-            socket_fd = fd;
+            socket = connection;
             output.clear();
             send_failed = false;
             active = false;
@@ -338,8 +333,8 @@ class BgbLink : public LinkPeer {
     void end_connection(const std::string &reason) {
         {
             std::lock_guard<std::mutex> guard(lock);
-            if (socket_fd >= 0) close(socket_fd);
-            socket_fd = -1;
+            if (socket != NO_SOCKET) tcp_close(socket);
+            socket = NO_SOCKET;
             output.clear();
             edges = 0;
         }
@@ -349,27 +344,25 @@ class BgbLink : public LinkPeer {
         ended = true;
         connected = false;
         if (reason.empty()) return;
-        say(reason + (listener >= 0 ? "; waiting for another connection on " + place : ""));
+        say(reason + (listener != NO_SOCKET ? "; waiting for another connection on " + place : ""));
     }
 
     void accept_connection() {
-        int fd = tcp_accept(listener);
-        if (fd < 0) return;
+        TcpSocket connection = tcp_accept(listener);
+        if (connection == NO_SOCKET) return;
         say("connected on " + place);
-        begin_connection(fd, false);
+        begin_connection(connection, false);
     }
 
     // Sends what waits, as far as the socket takes it; false once it fails.
     bool flush_locked() {
-        while (!output.empty() && socket_fd >= 0 && !send_failed) {
-            ssize_t sent =
-                send(socket_fd, output.data(), output.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        while (!output.empty() && socket != NO_SOCKET && !send_failed) {
+            long sent = tcp_send(socket, output.data(), output.size());
             if (sent > 0) {
                 output.erase(0, size_t(sent));
                 continue;
             }
-            if (sent < 0 && errno == EINTR) continue;
-            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            if (sent == TCP_NOTHING) break;
             send_failed = true;
         }
         if (output.size() > OUTPUT_LIMIT) send_failed = true;
@@ -441,25 +434,25 @@ class BgbLink : public LinkPeer {
         size_t before = input.size();
         while (!peer_closed && input.size() < INPUT_BACKLOG) {
             char bytes[4096];
-            ssize_t got = recv(socket_fd_unlocked(), bytes, sizeof bytes, MSG_DONTWAIT);
+            long got = tcp_receive(socket_unlocked(), bytes, sizeof bytes);
             if (got > 0) {
                 input.append(bytes, size_t(got));
                 continue;
             }
-            if (got < 0 && errno == EINTR) continue;
-            if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) peer_closed = true;
+            if (got == TCP_CLOSED) peer_closed = true;
             break;
         }
         bool busy = input.size() != before || heartbeat_due;
         size_t used = 0;
-        while (!transferring && socket_fd_unlocked() >= 0 && input.size() - used >= PACKET_BYTES) {
+        while (!transferring && socket_unlocked() != NO_SOCKET &&
+               input.size() - used >= PACKET_BYTES) {
             Packet packet = read_packet(input.data() + used);
             used += PACKET_BYTES;
             busy = true;
             handle(packet, now);
         }
         input.erase(0, std::min(used, input.size()));
-        if (socket_fd_unlocked() < 0) return true;
+        if (socket_unlocked() == NO_SOCKET) return true;
         if (!handshaken && machine_time() - connected_at > HANDSHAKE_LIMIT) {
             end_connection("no handshake within 10 s");
         } else if (peer_closed && !transferring && input.size() < PACKET_BYTES) {
@@ -542,15 +535,15 @@ std::unique_ptr<LinkPeer> open_listening(const std::string &settings, PeerFailur
     }
     uint16_t bound = 0;
     std::string reason;
-    int listener = tcp_listen(DEFAULT_HOST, port, &bound, &reason);
+    TcpSocket listener = tcp_listen(DEFAULT_HOST, port, &bound, &reason);
     std::string place = std::string(DEFAULT_HOST) + ":" + std::to_string(bound);
-    if (listener < 0) {
+    if (listener == NO_SOCKET) {
         failure->unavailable("cannot listen on " + std::string(DEFAULT_HOST) + ":" +
                              std::to_string(port) + ": " + reason);
         return nullptr;
     }
     say("waiting on " + place + " (in the emulator: Link > Connect)");
-    return std::make_unique<BgbLink>(-1, listener, place, "");
+    return std::make_unique<BgbLink>(NO_SOCKET, listener, place, "");
 }
 
 std::unique_ptr<LinkPeer> open_connecting(const std::string &settings, PeerFailure *failure) {
@@ -568,8 +561,8 @@ std::unique_ptr<LinkPeer> open_connecting(const std::string &settings, PeerFailu
     std::string place = host + ":" + std::to_string(port);
     uint64_t deadline = host_clock_ns() + HANDSHAKE_LIMIT;
     std::string reason;
-    int fd = tcp_connect(host, port, HANDSHAKE_LIMIT, &reason);
-    if (fd < 0) {
+    TcpSocket connection = tcp_connect(host, port, HANDSHAKE_LIMIT, &reason);
+    if (connection == NO_SOCKET) {
         failure->unavailable(
             "cannot connect to the emulator at " + place + ": " + reason +
             (reason == "Connection refused" ? " (in the emulator: Link > Listen)" : ""));
@@ -578,22 +571,22 @@ std::unique_ptr<LinkPeer> open_connecting(const std::string &settings, PeerFailu
     std::string sent;
     append_packet(&sent, Packet{VERSION, VERSION_MAJOR, VERSION_MINOR, 0, 0});
     std::string got;
-    bool sent_all = send(fd, sent.data(), sent.size(), MSG_NOSIGNAL) == ssize_t(sent.size());
+    bool sent_all = tcp_send(connection, sent.data(), sent.size()) == long(sent.size());
     while (sent_all && got.size() < PACKET_BYTES && host_clock_ns() < deadline &&
-           tcp_wait(fd, false, deadline - std::min(deadline, host_clock_ns()))) {
+           tcp_wait(connection, false, deadline - std::min(deadline, host_clock_ns()))) {
         char bytes[256];
-        ssize_t count = recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
-        if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) break;
+        long count = tcp_receive(connection, bytes, sizeof bytes);
+        if (count == TCP_CLOSED) break;
         if (count > 0) got.append(bytes, size_t(count));
     }
     if (got.size() < PACKET_BYTES) {
-        close(fd);
+        tcp_close(connection);
         failure->unavailable("no link handshake from the emulator at " + place + " within 10 s");
         return nullptr;
     }
     Packet version = read_packet(got.data());
     if (!right_version(version)) {
-        close(fd);
+        tcp_close(connection);
         failure->unavailable(version.command == VERSION
                                  ? "the emulator at " + place + " speaks link protocol " +
                                        version_text(version) + ", not 1.4"
@@ -601,7 +594,7 @@ std::unique_ptr<LinkPeer> open_connecting(const std::string &settings, PeerFailu
                                        " does not speak the link protocol");
         return nullptr;
     }
-    return std::make_unique<BgbLink>(fd, -1, place, got.substr(PACKET_BYTES));
+    return std::make_unique<BgbLink>(connection, NO_SOCKET, place, got.substr(PACKET_BYTES));
 }
 
 std::unique_ptr<LinkPeer> open_bgb(const std::string &settings, bool, PeerFailure *failure) {

@@ -17,20 +17,16 @@
 #include "machine/peers/capture_peer.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <deque>
-#include <fcntl.h>
+#include <memory>
 #include <mutex>
-#include <poll.h>
 #include <sstream>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "common/capture.h"
+#include "common/capture_input.h"
 #include "common/counted.h"
 #include "common/serial_device.h"
 #include "machine/host/decimal.h"
@@ -123,24 +119,19 @@ class CaptureQueue : public CaptureSink {
 
 class CapturePeer : public LinkPeer {
   public:
-    CapturePeer(const CaptureSettings &settings, int fd, bool device, bool realtime)
-        : settings(settings), fd(fd), device(device), realtime(realtime) {
+    CapturePeer(const CaptureSettings &settings, int fd, std::unique_ptr<CaptureInput> input,
+                bool realtime)
+        : settings(settings), fd(fd), device(input == nullptr), input(std::move(input)),
+          realtime(realtime) {
         queue.path = settings.path;
         queue.bounded = device;
-        if (device) {
-            int pipe_fds[2];
-            if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-                wake_read = pipe_fds[0];
-                wake_write = pipe_fds[1];
-            }
-        }
     }
     ~CapturePeer() override { stop(); }
 
     uint64_t next_action_time(uint64_t now) override {
         // The device is read once the machine runs, so that its wake-ups
         // reach a running machine; the terminal keeps what comes before.
-        if (device && !reader_started && wake_read >= 0) {
+        if (device && !reader_started && wake.native() != -1) {
             reader_started = true;
             reader_thread = std::thread([this] { read_device(); });
         }
@@ -189,26 +180,20 @@ class CapturePeer : public LinkPeer {
     void stop() override {
         if (stopping.exchange(true)) return;
         if (reader_thread.joinable()) {
-            char byte = 1;
-            ssize_t ignored = write(wake_write, &byte, 1);
-            (void)ignored;
+            wake.ring();
             reader_thread.join();
         }
-        if (device)
-            serial_close(fd);
-        else if (fd >= 0)
-            close(fd);
+        if (device) serial_close(fd);
         fd = -1;
-        if (wake_read >= 0) close(wake_read);
-        if (wake_write >= 0) close(wake_write);
-        wake_read = wake_write = -1;
+        if (input) input->close();
         queue.say_counts();
     }
 
   private:
     CaptureSettings settings;
-    int fd;
+    int fd; // a device's
     bool device;
+    std::unique_ptr<CaptureInput> input; // a file's
     CaptureQueue queue;
     std::atomic<bool> stopping{false};
 
@@ -221,7 +206,7 @@ class CapturePeer : public LinkPeer {
     // Of a device, on the reader thread.
     std::thread reader_thread;
     bool reader_started = false;
-    int wake_read = -1, wake_write = -1;
+    SerialWake wake;
     std::atomic<bool> gone{false};
 
     // The packet being clocked.
@@ -238,16 +223,16 @@ class CapturePeer : public LinkPeer {
         if (!file_reader) file_reader = std::make_unique<CaptureReader>(&queue);
         char piece[READ_PIECE];
         while (queue.empty() && !at_end) {
-            ssize_t got = read(fd, piece, sizeof piece);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0 && errno == EAGAIN) {
+            std::string error;
+            long got = input->read(piece, sizeof piece, &error);
+            if (got == CAPTURE_INPUT_NOTHING_YET) {
                 // A FIFO with nothing yet: in real time it is looked at
                 // again later; in virtual time the machine waits for it,
                 // as for an exec peer, but not for ever.
                 if (realtime || !fifo_waited()) break;
                 continue;
             }
-            if (got < 0) say("cannot read " + settings.path + ": " + std::strerror(errno));
+            if (got < 0) say("cannot read " + settings.path + ": " + error);
             if (got <= 0) {
                 file_reader->finish();
                 at_end = true;
@@ -269,8 +254,7 @@ class CapturePeer : public LinkPeer {
             at_end = true;
             return false;
         }
-        pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, FIFO_SLICE_MS) > 0) {
+        if (input->wait(FIFO_SLICE_MS)) {
             silent_ms = 0;
         } else {
             silent_ms += FIFO_SLICE_MS;
@@ -284,9 +268,9 @@ class CapturePeer : public LinkPeer {
         std::string refused; // the last line said of a device not taken
         while (!stopping.load()) {
             if (fd < 0) {
-                serial_read(wake_read, piece.data(), 0, LOOK_AGAIN_MS);
+                wake.wait(LOOK_AGAIN_MS);
                 if (stopping.load() || settings.board.pseudo_terminal ||
-                    access(settings.path.c_str(), F_OK) != 0)
+                    !serial_device_there(settings.path))
                     continue;
                 std::string error;
                 int again = serial_open(settings.path, settings.baud, &error, &settings.board);
@@ -305,7 +289,7 @@ class CapturePeer : public LinkPeer {
                 say(settings.path + " is back: reading it again");
                 continue;
             }
-            long got = serial_read(fd, piece.data(), piece.size(), -1, wake_read);
+            long got = serial_read(fd, piece.data(), piece.size(), -1, &wake);
             if (got == SERIAL_GONE) {
                 serial_close(fd);
                 fd = -1;
@@ -369,23 +353,23 @@ std::unique_ptr<LinkPeer> open_capture(const std::string &text, bool realtime,
     CaptureSettings settings;
     if (!parse_settings(text, &settings, &failure->line)) return nullptr;
     std::string *error = &failure->line;
-    bool device = serial_device_path(settings.path);
-    int fd;
-    if (device) {
-        fd = serial_open(settings.path, settings.baud, error, &settings.board);
-    } else {
-        fd = open(settings.path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) *error = "cannot read " + settings.path + ": " + std::strerror(errno);
+    if (serial_device_path(settings.path)) {
+        int fd = serial_open(settings.path, settings.baud, error, &settings.board);
+        if (fd < 0) {
+            failure->status = 1;
+            return nullptr;
+        }
+        return std::make_unique<CapturePeer>(settings, fd, nullptr, realtime);
     }
-    if (fd < 0) {
+    // A FIFO's writer may pause: the machine never waits in a read for it.
+    auto input = std::make_unique<CaptureInput>();
+    std::string reason;
+    if (!input->open(settings.path, true, &reason)) {
+        *error = "cannot read " + settings.path + ": " + reason;
         failure->status = 1;
         return nullptr;
     }
-    // A FIFO's writer may pause: the machine never waits in a read for it.
-    struct stat status {};
-    if (!device && fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode))
-        fcntl(fd, F_SETFL, O_NONBLOCK);
-    return std::make_unique<CapturePeer>(settings, fd, device, realtime);
+    return std::make_unique<CapturePeer>(settings, -1, std::move(input), realtime);
 }
 
 } // namespace

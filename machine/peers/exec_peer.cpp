@@ -1,20 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "machine/peers/exec_peer.h"
+#include "machine/host/child_process.h"
 #include "machine/host/messages.h"
 #include "machine/pc/hands.h"
 #include "machine/peers/gameboy.h"
 #include "machine/peers/peer_drivers.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -30,43 +23,6 @@ constexpr int FINISHED_EXIT_MS = 500;
 constexpr int STOP_GRACE_MS = 200;
 constexpr int KILLED_EXIT_MS = 100;
 
-// Waits up to `ms` for the child to exit.
-bool exited_within(pid_t child, int ms) {
-    int status;
-    for (int waited = 0;; waited += 10) {
-        if (waitpid(child, &status, WNOHANG) == child) return true;
-        if (waited >= ms) return false;
-        usleep(10'000);
-    }
-}
-
-std::vector<std::string> split_words(const std::string &command) {
-    std::vector<std::string> words;
-    std::string word;
-    bool in_word = false;
-    char quote = 0;
-    for (char c : command) {
-        if (quote != 0) {
-            if (c == quote)
-                quote = 0;
-            else
-                word += c;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-            in_word = true;
-        } else if (c == ' ' || c == '\t') {
-            if (in_word) words.push_back(word);
-            word.clear();
-            in_word = false;
-        } else {
-            word += c;
-            in_word = true;
-        }
-    }
-    if (in_word) words.push_back(word);
-    return words;
-}
-
 } // namespace
 
 void exec_peer_silence_limit(uint64_t ms) {
@@ -75,60 +31,12 @@ void exec_peer_silence_limit(uint64_t ms) {
 
 std::unique_ptr<ExecPeer> ExecPeer::start(const std::string &command, bool realtime,
                                           std::string *error) {
-    std::vector<std::string> words = split_words(command);
-    if (words.empty()) {
-        *error = "no command given";
-        return nullptr;
-    }
-    int input[2], output[2], exec_status[2];
-    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0 ||
-        pipe2(exec_status, O_CLOEXEC) != 0) {
-        *error = std::strerror(errno);
-        return nullptr;
-    }
-    std::vector<char *> arguments;
-    for (std::string &word : words) arguments.push_back(word.data());
-    arguments.push_back(nullptr);
-    pid_t child = fork();
-    if (child < 0) {
-        *error = std::strerror(errno);
-        return nullptr;
-    }
-    if (child == 0) {
-        // A group of its own: stopping it stops what it started, and the
-        // terminal's Ctrl+C goes to PIXOR alone.
-        setpgid(0, 0);
-        dup2(input[0], STDIN_FILENO);
-        dup2(output[1], STDOUT_FILENO);
-        execvp(arguments[0], arguments.data());
-        int failure = errno;
-        ssize_t ignored = write(exec_status[1], &failure, sizeof failure);
-        (void)ignored;
-        _exit(127);
-    }
-    close(input[0]);
-    close(output[1]);
-    close(exec_status[1]);
-    int failure = 0;
-    ssize_t got = read(exec_status[0], &failure, sizeof failure);
-    close(exec_status[0]);
-    if (got == sizeof failure) {
-        close(input[1]);
-        close(output[0]);
-        waitpid(child, nullptr, 0);
-        *error = std::strerror(failure);
-        return nullptr;
-    }
-    // A peer that goes away must not take the program with it.
-    std::signal(SIGPIPE, SIG_IGN);
+    std::unique_ptr<ChildProcess> child = child_start(command, error);
+    if (!child) return nullptr;
     std::unique_ptr<ExecPeer> peer(new ExecPeer());
     peer->realtime = realtime;
-    peer->child = child;
-    peer->to_peer = input[1];
-    peer->from_peer = output[0];
+    peer->child = std::move(child);
     peer->command = command;
-    fcntl(peer->to_peer, F_SETFL, O_NONBLOCK);
-    fcntl(peer->from_peer, F_SETFL, O_NONBLOCK);
     return peer;
 }
 
@@ -137,21 +45,19 @@ ExecPeer::~ExecPeer() {
 }
 
 void ExecPeer::stop() {
-    if (to_peer >= 0) close(to_peer);
-    if (from_peer >= 0) close(from_peer);
-    to_peer = from_peer = -1;
-    if (child > 0) {
+    if (child) {
+        child->close_pipes();
         // A peer that has finished gets a moment to exit on its own.
-        bool exited = exited_within(child, done && !silent ? FINISHED_EXIT_MS : 0);
+        bool exited = child->exited_within(done && !silent ? FINISHED_EXIT_MS : 0);
         if (!exited) {
-            kill(-child, SIGTERM);
-            exited = exited_within(child, STOP_GRACE_MS);
+            child->terminate();
+            exited = child->exited_within(STOP_GRACE_MS);
         }
         if (!exited) {
-            kill(-child, SIGKILL);
-            exited_within(child, KILLED_EXIT_MS);
+            child->kill();
+            child->exited_within(KILLED_EXIT_MS);
         }
-        child = -1;
+        child.reset();
     }
     done = true;
 }
@@ -167,8 +73,7 @@ uint64_t ExecPeer::next_action_time(uint64_t now) {
         // In real time the peer sets the pace: act as soon as it has spoken.
         if (next_time > now) return next_time;
         if (input_used < input_filled) return now;
-        pollfd ready{from_peer, POLLIN, 0};
-        return poll(&ready, 1, 0) > 0 ? now : now + 20'000;
+        return child->wait_output(0) ? now : now + 20'000;
     }
     return next_time;
 }
@@ -177,14 +82,13 @@ int ExecPeer::next_character() {
     uint64_t limit = silence_limit_ms;
     for (uint64_t waited = 0;;) {
         if (input_used < input_filled) return static_cast<unsigned char>(input[input_used++]);
-        ssize_t got = read(from_peer, input, sizeof input);
+        long got = child->read(input, sizeof input);
         if (got > 0) {
             input_used = 0;
             input_filled = size_t(got);
             continue;
         }
-        if (got < 0 && errno == EINTR) continue;
-        if (got == 0 || errno != EAGAIN) return END;
+        if (got == CHILD_ENDED) return END;
         // In virtual time the machine waits for the peer, but not for ever,
         // and not once it is shutting down.
         if (realtime || close_requested()) return NOTHING;
@@ -194,19 +98,16 @@ int ExecPeer::next_character() {
             silent = true;
             return END;
         }
-        pollfd ready{from_peer, POLLIN, 0};
         int slice = int(std::min<uint64_t>(20, limit - waited));
-        poll(&ready, 1, slice);
+        child->wait_output(slice);
         waited += uint64_t(slice);
     }
 }
 
 void ExecPeer::answer(char level) {
-    ssize_t wrote;
-    do wrote = write(to_peer, &level, 1);
-    while (wrote < 0 && errno == EINTR);
+    long wrote = child->write(&level, 1);
     if (wrote == 1 || answers_dropped) return;
-    if (errno != EAGAIN) {
+    if (wrote != CHILD_NOTHING) {
         done = true;
         return;
     }

@@ -13,12 +13,14 @@
 // pass every so often; answers it does not read are dropped once its pipe
 // is full. In virtual time a program silent for longer than the machine's
 // limit is taken as finished. At the end it gets half a second to exit, then
-// SIGTERM, then SIGKILL, all within a second.
+// SIGTERM, then SIGKILL (on Windows Ctrl+Break, then its job ended), all
+// within a second.
 #pragma once
 
+#include <memory>
 #include <string>
-#include <sys/types.h>
 
+#include "machine/host/child_process.h"
 #include "machine/pc/cable.h"
 
 // At boot: how long, in virtual time, a silent program is waited for
@@ -27,7 +29,7 @@ void exec_peer_silence_limit(uint64_t ms);
 
 class ExecPeer : public LinkPeer {
   public:
-    // Starts the command, split at blanks (quotes group words; no shell).
+    // Starts the command (machine/host/child_process.h says how).
     // Returns null, with the reason in *error, when it cannot be started.
     static std::unique_ptr<ExecPeer> start(const std::string &command, bool realtime,
                                            std::string *error);
@@ -46,9 +48,7 @@ class ExecPeer : public LinkPeer {
     int next_character();
     void answer(char level);
     bool realtime = false;
-    pid_t child = -1;
-    int to_peer = -1;
-    int from_peer = -1;
+    std::unique_ptr<ChildProcess> child;
     bool done = false;
     bool started = false;
     uint64_t next_time = 0;

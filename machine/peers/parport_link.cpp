@@ -22,19 +22,17 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <immintrin.h>
-#include <pthread.h>
-#include <sched.h>
 #include <sstream>
 #include <thread>
-#include <time.h>
 
 #include "machine/host/host_clock.h"
 #include "machine/host/ppdev_port.h"
+#include "machine/host/processor_share.h"
 #include "machine/host/realtime_priority.h"
+#include "machine/host/signal_hooks.h"
 
 namespace {
 
@@ -49,9 +47,6 @@ constexpr uint64_t IN_FLIGHT_LIMIT_NS = 20'000'000;
 
 enum WatchState { IDLE, LISTENING, STOPPING };
 
-const int ENDING_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
-                              SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
-
 std::atomic<uint64_t> edges{0};
 std::atomic<uint64_t> status_samples{0};
 std::atomic<uint64_t> unwatched{0};
@@ -59,18 +54,20 @@ std::atomic<uint64_t> merged{0};
 
 class ParportLink;
 std::atomic<ParportLink *> attached{nullptr};
-struct sigaction saved_actions[NSIG];
-bool handled[NSIG];
 
-void put_back_on_signal(int signal);
+void put_back_on_signal();
 
 class ParportLink : public LinkPeer {
   public:
     ParportLink(std::unique_ptr<PortDevice> port, std::string path, bool use_irq)
         : device(std::move(port)), path(std::move(path)), use_irq(use_irq) {
         attached.store(this);
-        install_signal_handlers();
-        take_a_processor();
+        host_hook_ending_signals(put_back_on_signal);
+        // The watch spins at real-time priority, so it gets a processor of
+        // its own, which the opening thread (and the threads it starts
+        // later, the program's among them) then leaves to it. On a
+        // processor shared with the watch, the program would wait for it.
+        watch_cpu = host_reserve_processor();
         watcher = std::thread([this] { watch(); });
     }
     ~ParportLink() override { stop(); }
@@ -91,8 +88,8 @@ class ParportLink : public LinkPeer {
         state.notify_all();
         if (watcher.joinable()) watcher.join();
         put_back();
-        remove_signal_handlers();
-        if (watch_cpu >= 0) pthread_setaffinity_np(opener, sizeof opener_cpus, &opener_cpus);
+        host_unhook_ending_signals();
+        host_return_processor();
         attached.store(nullptr);
         if (unwatched.load() != 0 || merged.load() != 0)
             message_line("the parallel port watch was held up %llu times for longer "
@@ -169,10 +166,7 @@ class ParportLink : public LinkPeer {
             message_line("one processor only: the parallel port is watched at "
                          "normal priority; bits may be lost under load");
         } else {
-            cpu_set_t own;
-            CPU_ZERO(&own);
-            CPU_SET(watch_cpu, &own);
-            pthread_setaffinity_np(pthread_self(), sizeof own, &own);
+            host_run_on_processor(watch_cpu);
             if (!host_realtime_priority())
                 message_line("no real-time priority for the parallel port (needs root, "
                              "CAP_SYS_NICE or an rtprio limit); bits may be late under load");
@@ -244,45 +238,6 @@ class ParportLink : public LinkPeer {
         if (wire_ack_interrupt()) merged.fetch_add(1, std::memory_order_relaxed);
     }
 
-    // The watch spins at real-time priority, so it gets a processor of its
-    // own: the last one allowed, which the opening thread (and the threads
-    // it starts later, the program's among them) then leaves to it. On a
-    // processor shared with the watch, the program would wait for it.
-    void take_a_processor() {
-        opener = pthread_self();
-        if (pthread_getaffinity_np(opener, sizeof opener_cpus, &opener_cpus) != 0 ||
-            CPU_COUNT(&opener_cpus) < 2)
-            return;
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &opener_cpus)) watch_cpu = cpu;
-        cpu_set_t others = opener_cpus;
-        CPU_CLR(watch_cpu, &others);
-        pthread_setaffinity_np(opener, sizeof others, &others);
-    }
-
-    void install_signal_handlers() {
-        for (int signal : ENDING_SIGNALS) {
-            struct sigaction action {};
-            sigaction(signal, nullptr, &saved_actions[signal]);
-            handled[signal] = saved_actions[signal].sa_handler != SIG_IGN;
-            if (!handled[signal]) continue;
-            action.sa_handler = put_back_on_signal;
-            sigemptyset(&action.sa_mask);
-            sigaction(signal, &action, nullptr);
-        }
-    }
-
-    void remove_signal_handlers() {
-        for (int signal : ENDING_SIGNALS) {
-            if (!handled[signal]) continue;
-            struct sigaction current {};
-            sigaction(signal, nullptr, &current);
-            if (current.sa_handler == put_back_on_signal)
-                sigaction(signal, &saved_actions[signal], nullptr);
-            handled[signal] = false;
-        }
-    }
-
     std::unique_ptr<PortDevice> device;
     std::string path;
     bool use_irq;
@@ -293,18 +248,12 @@ class ParportLink : public LinkPeer {
     std::atomic<bool> failure_reported{false};
     std::thread watcher;
     bool stopped = false;
-    pthread_t opener;
-    cpu_set_t opener_cpus;
     int watch_cpu = -1;
 };
 
-// Puts the port back, then lets the signal do what it did before.
-void put_back_on_signal(int signal) {
-    int saved_errno = errno;
+// Before the signal does what it did before.
+void put_back_on_signal() {
     if (ParportLink *link = attached.load()) link->put_back();
-    sigaction(signal, &saved_actions[signal], nullptr);
-    raise(signal);
-    errno = saved_errno;
 }
 
 std::string describe_open_failure(PortDevice &device, const std::string &path, int failure) {
@@ -355,6 +304,12 @@ std::string describe_claim_failure(const std::string &path, int failure) {
 } // namespace
 
 std::unique_ptr<LinkPeer> parport_link_open(const std::string &settings, PeerFailure *failure) {
+    std::unique_ptr<PortDevice> device = make_port_device();
+    // A host that gives no program a port: as wrong as a bad setting.
+    if (std::string refusal = device->refusal(); !refusal.empty()) {
+        failure->line = refusal;
+        return nullptr;
+    }
     std::string path;
     bool use_irq = false;
     std::stringstream list(settings);
@@ -375,7 +330,6 @@ std::unique_ptr<LinkPeer> parport_link_open(const std::string &settings, PeerFai
         failure->unavailable("a parallel port is already in use by this machine");
         return nullptr;
     }
-    std::unique_ptr<PortDevice> device = make_port_device();
     if (int code = device->open(path)) {
         failure->unavailable(describe_open_failure(*device, path, code));
         return nullptr;

@@ -29,6 +29,7 @@
 
 #include "common/printer_board.h"
 #include "common/printer_packet.h"
+#include "common/serial_device.h"
 #include "common/serial_port.h"
 #include "common/shown_text.h"
 #include "machine/host/decimal.h"
@@ -280,7 +281,8 @@ std::unique_ptr<LinkPeer> open_printer_board(const std::string &settings, bool,
         }
     }
     if (path.empty()) {
-        *error = "printer-board: which device? printer-board:DEVICE (ls /dev/serial/by-id/)";
+        *error = std::string("printer-board: which device? printer-board:DEVICE (") +
+                 SERIAL_DEVICES_HINT + ")";
         return nullptr;
     }
     auto peer = std::make_unique<PrinterBoardPeer>(path, uint32_t(baud));

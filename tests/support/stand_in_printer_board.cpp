@@ -172,8 +172,10 @@ void StandInPrinterBoard::check_settings() {
                        !(settings.c_cflag & CSTOPB) && !(settings.c_cflag & CRTSCTS);
     bool raw = !(settings.c_lflag & ICANON) && !(settings.c_oflag & OPOST) &&
                !(settings.c_iflag & (ICRNL | IXON | INLCR | IGNCR));
-    if (settings.c_ospeed != BAUD || !eight_n_one || !raw)
-        breach("the port is at " + std::to_string(settings.c_ospeed) + " baud, not raw 250000 8N1");
+    uint32_t baud = options.baud != 0 ? options.baud : BAUD;
+    if (settings.c_ospeed != baud || !eight_n_one || !raw)
+        breach("the port is at " + std::to_string(settings.c_ospeed) + " baud, not raw " +
+               std::to_string(baud) + " 8N1");
 }
 
 void StandInPrinterBoard::take(const uint8_t *bytes, size_t count, uint64_t now) {

@@ -33,6 +33,9 @@ struct StandInPrinterOptions {
     int unplug_after = 0;
     // Said while it resets, halfway to "Printer connected".
     std::vector<std::string> resetting_lines;
+    // The rate the port must be at: 0 for the board's own (250000); another
+    // where the program's OS cannot set that one (Wine's COM ports).
+    uint32_t baud = 0;
     // Stale "Printer ready" lines written with "Printer connected" and with
     // each packet's "Printer ready", as a board that answers twice.
     int stale_readies = 0;

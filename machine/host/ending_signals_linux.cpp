@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "machine/core/signals.h"
+#include "machine/host/ending_signals.h"
 
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <iterator>
 
+#include "common/ending_signals.h"
 #include "common/serial_device.h"
 #include "machine/host/terminal.h"
 
@@ -55,7 +56,5 @@ int signal_caught() {
 }
 
 void signal_die(int signal) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    std::_Exit(128 + signal);
+    die_of_signal(signal);
 }

@@ -38,21 +38,22 @@ addrinfo *resolve(const std::string &host, uint16_t port, bool passive, std::str
 
 } // namespace
 
-bool tcp_wait(int fd, bool for_writing, uint64_t timeout_ns) {
+bool tcp_wait(TcpSocket socket, bool for_writing, uint64_t timeout_ns) {
     uint64_t deadline = host_clock_ns() + timeout_ns;
     for (;;) {
         uint64_t now = host_clock_ns();
         int milliseconds = now >= deadline ? 0 : int((deadline - now + 999'999) / 1'000'000);
-        pollfd ready{fd, short(for_writing ? POLLOUT : POLLIN), 0};
+        pollfd ready{int(socket), short(for_writing ? POLLOUT : POLLIN), 0};
         int got = poll(&ready, 1, milliseconds);
         if (got > 0) return true;
         if (got == 0 || errno != EINTR) return false;
     }
 }
 
-int tcp_connect(const std::string &host, uint16_t port, uint64_t timeout_ns, std::string *error) {
+TcpSocket tcp_connect(const std::string &host, uint16_t port, uint64_t timeout_ns,
+                      std::string *error) {
     addrinfo *found = resolve(host, port, false, error);
-    if (found == nullptr) return -1;
+    if (found == nullptr) return NO_SOCKET;
     uint64_t deadline = host_clock_ns() + timeout_ns;
     int fd = -1;
     *error = "no address";
@@ -82,13 +83,15 @@ int tcp_connect(const std::string &host, uint16_t port, uint64_t timeout_ns, std
         }
     }
     freeaddrinfo(found);
-    if (fd >= 0) set_no_delay(fd);
+    if (fd < 0) return NO_SOCKET;
+    set_no_delay(fd);
     return fd;
 }
 
-int tcp_listen(const std::string &host, uint16_t port, uint16_t *bound_port, std::string *error) {
+TcpSocket tcp_listen(const std::string &host, uint16_t port, uint16_t *bound_port,
+                     std::string *error) {
     addrinfo *found = resolve(host, port, true, error);
-    if (found == nullptr) return -1;
+    if (found == nullptr) return NO_SOCKET;
     int fd = socket(found->ai_family, found->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                     found->ai_protocol);
     int on = 1;
@@ -104,13 +107,42 @@ int tcp_listen(const std::string &host, uint16_t port, uint16_t *bound_port, std
     if (!ready) {
         *error = std::strerror(errno);
         if (fd >= 0) close(fd);
-        return -1;
+        return NO_SOCKET;
     }
     return fd;
 }
 
-int tcp_accept(int listener) {
-    int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd >= 0) set_no_delay(fd);
+TcpSocket tcp_accept(TcpSocket listener) {
+    int fd = accept4(int(listener), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return NO_SOCKET;
+    set_no_delay(fd);
     return fd;
+}
+
+long tcp_send(TcpSocket socket, const char *bytes, size_t size) {
+    for (;;) {
+        ssize_t sent = send(int(socket), bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent > 0) return long(sent);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return TCP_NOTHING;
+        return TCP_CLOSED;
+    }
+}
+
+long tcp_receive(TcpSocket socket, char *bytes, size_t size) {
+    for (;;) {
+        ssize_t got = recv(int(socket), bytes, size, MSG_DONTWAIT);
+        if (got > 0) return long(got);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return TCP_NOTHING;
+        return TCP_CLOSED;
+    }
+}
+
+void tcp_shutdown_sending(TcpSocket socket) {
+    shutdown(int(socket), SHUT_WR);
+}
+
+void tcp_close(TcpSocket socket) {
+    close(int(socket));
 }

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// pixor-album: the signals that end a command.
+#include "common/ending_signals.h"
+
 #include <csignal>
 #include <cstdlib>
-
-#include "album/tool.h"
 
 namespace {
 
@@ -30,8 +29,11 @@ int ending_signal() {
 }
 
 void end_by_signal() {
-    int number = int(caught);
-    std::signal(number, SIG_DFL);
-    std::raise(number);
-    std::_Exit(128 + number);
+    die_of_signal(int(caught));
+}
+
+void die_of_signal(int signal) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    std::_Exit(128 + signal);
 }

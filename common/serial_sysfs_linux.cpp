@@ -82,15 +82,6 @@ SerialIdentity serial_identity_of(int fd) {
     return identity_of(status);
 }
 
-bool serial_same_board(const SerialIdentity &was, const SerialIdentity &now) {
-    if (!was.known || !now.known) return false;
-    if (!was.usb.empty()) return now.usb == was.usb;
-    if (was.pseudo_terminal)
-        return now.pseudo_terminal && now.device == was.device && now.created_ns == was.created_ns;
-    // A port of the machine's own is the same port under the same number.
-    return now.usb.empty() && !now.pseudo_terminal && now.device == was.device;
-}
-
 std::string serial_identity_text(const SerialIdentity &identity) {
     if (!identity.usb.empty())
         return "USB " + identity.usb +

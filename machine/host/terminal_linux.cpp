@@ -2,6 +2,8 @@
 #include "machine/host/terminal.h"
 
 #include <csignal>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "common/fatal_signals.h"
@@ -18,12 +20,13 @@ void terminal_restore_now() {
     if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
 }
 
-bool terminal_raw_begin(termios *saved) {
-    if (tcgetattr(STDIN_FILENO, saved) != 0) return false;
-    saved_settings = *saved;
+bool terminal_raw_begin() {
+    termios saved;
+    if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &saved) != 0) return false;
+    saved_settings = saved;
     restore_at_fatal_signal(terminal_restore_now);
     raw = 1;
-    termios raw_settings = *saved;
+    termios raw_settings = saved;
     raw_settings.c_lflag &= tcflag_t(~(ICANON | ECHO));
     raw_settings.c_cc[VMIN] = 1;
     raw_settings.c_cc[VTIME] = 0;
@@ -31,7 +34,14 @@ bool terminal_raw_begin(termios *saved) {
     return true;
 }
 
-void terminal_raw_end(const termios &saved) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+void terminal_raw_end() {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
     raw = 0;
+}
+
+int terminal_read_key(int timeout_ms) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, timeout_ms) <= 0) return TERMINAL_NOTHING;
+    unsigned char byte = 0;
+    return read(STDIN_FILENO, &byte, 1) == 1 ? byte : TERMINAL_GONE;
 }

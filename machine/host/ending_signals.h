@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The signals that end a run: SIGINT, SIGTERM and SIGHUP end it as closing
 // the window does (machine/power.h), and the process then dies of the
-// signal; a second one ends the process at once.
+// signal; a second one ends the process at once. On Windows, Ctrl+C and
+// Ctrl+Break are SIGINT, closing the console (or logging off) SIGTERM.
 #pragma once
 
 // At boot, over each default action; at shutdown the actions before.
