@@ -17,9 +17,10 @@ const char HELP[] = R"(Usage: pixor-album [-q] [-C DIR] COMMAND [OPTION]... [ARG
        pixor-album -h|--help | --version
 Works on PIXOR's album ("ALBUM.DAT" and the "GBPICnnn.DAT" pictures) in the
 current directory, or in DIR with -C DIR or --directory DIR (other paths are
-then taken from DIR). -q or --quiet leaves out the informational lines. Options take their value as the next
-word or after '=' (--scale=4) and may be shortened while they stay
-unambiguous; -- ends the options; a file named - is standard input.
+then taken from DIR). -q or --quiet leaves out the informational lines.
+Options take their value as the next word or after '=' (--scale=4) and may be
+shortened while they stay unambiguous; -- ends the options; a file named - is
+standard input.
 
 Commands:
   list                      each slot with a picture: number, size in bytes and

@@ -9,6 +9,7 @@
 #include "app/state.h"
 #include "common/file_system.h"
 #include "common/printer_board.h"
+#include "common/serial_device.h"
 #include "common/serial_port.h"
 #include "common/shown_text.h"
 
@@ -91,7 +92,7 @@ int command_print(const Arguments &arguments) {
     }
     const std::string *device = arguments.option("board");
     if (device == nullptr || device->empty()) {
-        tool_error("print: --board DEVICE: the board's serial device (ls /dev/serial/by-id/)");
+        tool_error("print: --board DEVICE: the board's serial device (%s)", SERIAL_DEVICES_HINT);
         return EXIT_USAGE;
     }
     uint8_t margins = 0, palette = PRINT_PALETTE;
