@@ -102,7 +102,6 @@ bool read_save(const std::string &path, std::vector<uint8_t> *bytes) {
                    int(std::min(got, CAMERA_SAVE_BYTES)), int(CAMERA_SAVE_BYTES));
         return false;
     }
-    bytes->resize(got);
     return true;
 }
 
