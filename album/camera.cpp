@@ -60,6 +60,11 @@ Picture photo_picture(const uint8_t *tiles, bool framed, const Picture &frame) {
     return framed_picture;
 }
 
+// Save slot `slot`'s first byte: its photo's tiles.
+const uint8_t *slot_tiles(const std::vector<uint8_t> &save, int slot) {
+    return &save[CAMERA_PHOTOS_AT + size_t(slot) * CAMERA_SLOT_BYTES];
+}
+
 // An erased slot whose tiles are all one shade holds nothing worth keeping.
 bool blank(const uint8_t *tiles) {
     Picture picture = photo_picture(tiles, false, Picture());
@@ -97,7 +102,6 @@ bool read_save(const std::string &path, std::vector<uint8_t> *bytes) {
                    int(std::min(got, CAMERA_SAVE_BYTES)), int(CAMERA_SAVE_BYTES));
         return false;
     }
-    bytes->resize(got);
     return true;
 }
 
@@ -128,8 +132,8 @@ bool find_photos(const std::string &path, const std::vector<uint8_t> &save, bool
     std::fill_n(slot_of, CAMERA_SLOTS, -1);
     std::vector<Photo> gone;
     for (int slot = 0; slot < CAMERA_SLOTS; ++slot) {
-        size_t at = CAMERA_PHOTOS_AT + size_t(slot) * CAMERA_SLOT_BYTES;
-        int frame = save[at + CAMERA_FRAME_NUMBER_AT];
+        const uint8_t *tiles = slot_tiles(save, slot);
+        int frame = tiles[CAMERA_FRAME_NUMBER_AT];
         uint8_t entry = index[slot];
         int number = entry < CAMERA_SLOTS ? entry + 1 : 0;
         if (number != 0 && slot_of[number - 1] >= 0) {
@@ -146,15 +150,13 @@ bool find_photos(const std::string &path, const std::vector<uint8_t> &save, bool
         }
         if (number != 0) {
             slot_of[number - 1] = slot;
-        } else if (erased && !blank(&save[at])) {
+        } else if (erased && !blank(tiles)) {
             gone.push_back({0, slot, frame});
         }
     }
     for (int number = 1; number <= CAMERA_SLOTS; ++number)
         if (int slot = slot_of[number - 1]; slot >= 0)
-            photos->push_back({number, slot,
-                               save[CAMERA_PHOTOS_AT + size_t(slot) * CAMERA_SLOT_BYTES +
-                                    CAMERA_FRAME_NUMBER_AT]});
+            photos->push_back({number, slot, slot_tiles(save, slot)[CAMERA_FRAME_NUMBER_AT]});
     photos->insert(photos->end(), gone.begin(), gone.end());
     return true;
 }
@@ -208,8 +210,7 @@ bool write_png(const Output &output, const uint8_t *tiles, const std::string &na
 int write_pngs(const Output &output, const std::vector<Photo> &photos, bool face) {
     bool ok = true;
     for (const Photo &photo : photos) {
-        const uint8_t *tiles =
-            &(*output.save)[CAMERA_PHOTOS_AT + size_t(photo.slot) * CAMERA_SLOT_BYTES];
+        const uint8_t *tiles = slot_tiles(*output.save, photo.slot);
         std::string slot = two_digits(photo.slot + 1), frame = std::to_string(photo.frame);
         if (photo.number != 0)
             ok &= write_png(output, tiles, "camera-" + two_digits(photo.number) + ".png",
@@ -250,9 +251,7 @@ int store_photos(const Output &output, const std::vector<Photo> &photos, int fir
     for (size_t n = 0; n < photos.size(); ++n) {
         const Photo &photo = photos[n];
         int slot = first + int(n);
-        Picture picture = photo_picture(
-            &(*output.save)[CAMERA_PHOTOS_AT + size_t(photo.slot) * CAMERA_SLOT_BYTES], true,
-            output.frame);
+        Picture picture = photo_picture(slot_tiles(*output.save, photo.slot), true, output.frame);
         if (!store_picture(slot, picture, &reason)) {
             tool_error("camera: slot %d unchanged: %s", slot, reason.c_str());
             return EXIT_FAILED;

@@ -308,9 +308,12 @@ struct Output {
         bool done;
         if (to_album) {
             done = store(sheet, under_way, false);
-            if (done && !beside.empty()) std::remove(beside.c_str());
-            if (done) beside.clear();
-            if (!done) put_beside(sheet, under_way, false);
+            if (!done) {
+                put_beside(sheet, under_way, false);
+            } else if (!beside.empty()) {
+                std::remove(beside.c_str());
+                beside.clear();
+            }
         } else {
             done = write_png(sheet, under_way, name(under_way), &reason);
         }
