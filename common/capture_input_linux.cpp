@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/file_reading.h"
+
 bool CaptureInput::open(const std::string &path, bool no_wait, std::string *error) {
     close();
     // Opened anew, so that a file on standard input is read from its start.
-    int fd = ::open(path == "-" ? "/dev/stdin" : path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path == "-" ? STANDARD_INPUT_PATH : path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         *error = std::strerror(errno);
         return false;

@@ -15,6 +15,7 @@
 
 #include "common/data_directories.h"
 #include "common/file_replacement_parts.h"
+#include "common/file_system.h"
 
 // A FIFO or device that is full: true once it takes more (or fails), false
 // when it has taken nothing for CLOSING_READER_MS of a closing run.
@@ -108,9 +109,7 @@ bool file_replace_begin(FileReplacement *file, const char *name, const char *mod
     }
     // The temporary file lies in the same directory, so the rename stays
     // within one file system.
-    const char *slash = std::strrchr(name, '/');
-    int directory_length = slash == nullptr ? 0 : int(slash - name + 1);
-    name_temp_file(file, size_t(directory_length));
+    name_temp_file(file, file_name_start(name));
     file->descriptor = mkstemp(file->temp_name);
     if (file->descriptor < 0) {
         set_failure(file, "create", errno);
@@ -152,12 +151,7 @@ bool file_replace_commit(FileReplacement *file) {
         return false;
     }
     // The rename itself reaches the disk with the directory.
-    char directory_name[sizeof file->name];
-    const char *slash = std::strrchr(file->name, '/');
-    std::snprintf(directory_name, sizeof directory_name, "%.*s",
-                  slash == nullptr ? 1 : int(slash - file->name + 1),
-                  slash == nullptr ? "." : file->name);
-    int directory = open(directory_name, O_RDONLY | O_DIRECTORY);
+    int directory = open(directory_of(file->name).c_str(), O_RDONLY | O_DIRECTORY);
     if (directory >= 0) {
         fsync(directory);
         close(directory);
